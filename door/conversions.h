@@ -1,0 +1,24 @@
+// The one decimal-text conversion of the door and the rounding it uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// Leading blanks skipped, an optional sign, digits and a decimal point, up to
+/// the first other character; text without a leading number gives 0.
+double DecimalValue(const std::string& text);
+/// Nearest whole number, halves to the even neighbour.
+int64_t RoundHalfEven(double value);
+/// DecimalValue rounded and stored in 16 bits; out of range is run-time
+/// error 6 (Overflow).
+int16_t TextToInt16(const std::string& text);
+/// DecimalValue rounded and stored in 32 bits; out of range: error 6.
+int32_t TextToInt32(const std::string& text);
+/// A number as BASIC's STR$ writes it: one blank before a positive number
+/// (a "-" for a negative one).
+std::string NumberWithSign(int64_t value);
+/// Trims blanks at both ends.
+std::string Trim(const std::string& text);
+std::string TrimLeft(const std::string& text);
+std::string ToUpper(std::string text);
+std::string ToLower(std::string text);

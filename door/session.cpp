@@ -1,0 +1,5 @@
+#include "door/session.h"
+
+DoorSessionRecord DoorSession;
+
+void ResetDoorSession() { DoorSession = DoorSessionRecord(); }

@@ -1,0 +1,27 @@
+// Choosing the drop-file reader and writer, and the rules all formats share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+void ReadDropFile();
+void WriteDropFile();
+/// Returns when `path` exists; otherwise reports and ends with 53 and `tag`.
+void RequireDropFile(const std::string& path, int tag);
+/// -1 when the file can be opened for reading, else 0.
+int FileExists(const std::string& path);
+/// The common rules after a reader: firstName from userName, localMode from
+/// the speed text.
+void ApplyCommonRules();
+
+// Rules several readers share.
+/// comPort from a name such as "COM2:"; 0 and "LOCAL" speed outside 1-15.
+/// Returns false when the name means local.
+bool PortFromName(const std::string& name);
+/// logonMinute from logonTime; an empty logonTime takes the time of day.
+void SetLogonMinute();
+/// The lines of a text drop file: at most `maxLines`, missing ones empty,
+/// trimmed at both ends unless `trim` is false. Index 0 is line 1.
+std::vector<std::string> ReadDropFileLines(const std::string& path, int maxLines, bool trim);
+/// Writes lines, each followed by CR LF, replacing the file atomically.
+void WriteDropFileLines(const std::string& path, const std::vector<std::string>& lines);

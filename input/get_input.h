@@ -1,0 +1,21 @@
+// The input routine and the one-key poll.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// KeyCode of a key text: first character's code + 256 x the second's.
+int KeyCode(const std::string& key);
+
+/// Reads an answer into DoorSession.inputText from the caller and the local
+/// keyboard, with echo, editing, word wrap and the sysop's keys.
+void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int autoReturn,
+              const std::string& prompt, int promptFg, int promptBg, int row, int column,
+              int echo);
+
+/// Leaves at most one waiting key in DoorSession.inputText.
+void PollKey();
+
+/// Waits until the caller's line or the local keyboard has something, or the
+/// next clock second begins, so key loops never spin.
+void WaitForKeyOrSecond();

@@ -1,0 +1,4 @@
+// The press-ENTER prompt.
+#pragma once
+
+void PressEnter();

@@ -1,0 +1,88 @@
+// Test support: a fresh in-memory machine, a fresh session record and a
+// temporary current directory for each test case.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "door/error_trap.h"
+#include "door/session.h"
+#include "platform/files.h"
+#include "platform/memory_system.h"
+#include "platform/run_time_error.h"
+#include "serial/port.h"
+
+namespace platform {
+
+class MemoryDoor {
+ public:
+  MemoryDoor() {
+    char pattern[] = "/tmp/lampwright-test-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    SetCurrent(&system);
+    ResetDoorSession();
+  }
+  ~MemoryDoor() {
+    files::CloseAll();
+    PortClose(false);
+    PortDisarmCarrierSignal();
+    PortClearCarrierSignal();
+    PortSetLineSpec("");
+    SetCurrent(nullptr);
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  MemoryDoor(const MemoryDoor&) = delete;
+  MemoryDoor& operator=(const MemoryDoor&) = delete;
+
+  /// Runs `body` under the door's error trap. True when the program ended
+  /// (ExitDoor, the trap) rather than `body` returning.
+  bool Run(const std::function<void()>& body) {
+    bool ended = true;
+    RunDoor([&] {
+      body();
+      ended = false;
+    });
+    return ended;
+  }
+
+  /// Runs `body` expecting a run-time error; returns its number (0 if none).
+  static int ErrorOf(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const RunTimeError& error) {
+      return error.number();
+    }
+    return 0;
+  }
+
+  void WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool FileThere(const std::string& name) const {
+    return std::filesystem::exists(dir_ + "/" + name);
+  }
+  const std::string& Dir() const { return dir_; }
+
+  MemorySystem system;
+
+ private:
+  std::string dir_;
+  std::filesystem::path previous_;
+};
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// How failures and program end travel: a failed file or device operation is a
+// RunTimeError carrying its error number and the location of the step that was
+// running; the end of the program is a ProgramEnd. main catches both.
+#pragma once
+
+#include <stdexcept>
+
+namespace platform {
+
+/// A run-time failure: error number (53 file not found, 62 input past end...)
+/// and location number. Nothing after the failing operation runs.
+class RunTimeError : public std::runtime_error {
+ public:
+  RunTimeError(int number, int location);
+  /// Takes the location from the innermost ErrorLocation in force.
+  explicit RunTimeError(int number);
+  int number() const { return number_; }
+  int location() const { return location_; }
+
+ private:
+  int number_;
+  int location_;
+};
+
+/// Thrown by EndProgram; unwinds to main, which returns the exit code.
+struct ProgramEnd {
+  int exitCode = 0;
+};
+
+/// Ends the program with exit code 0 (by unwinding to main, so a unit test
+/// can observe the end without its own process exiting).
+[[noreturn]] void EndProgram();
+
+/// While alive, run-time errors raised without a location take this one.
+/// Nested scopes restore the outer location on exit.
+class ErrorLocation {
+ public:
+  explicit ErrorLocation(int location);
+  ~ErrorLocation();
+  ErrorLocation(const ErrorLocation&) = delete;
+  ErrorLocation& operator=(const ErrorLocation&) = delete;
+  static int Current();
+
+ private:
+  int previous_;
+};
+
+}  // namespace platform

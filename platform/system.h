@@ -1,0 +1,79 @@
+// The seam through which the door reaches the machine: clock, environment,
+// the local screen and terminal, the keyboard, the command processor and the
+// caller's line. Two implementations: Linux (system_linux.cpp) and an
+// in-memory one for tests (memory_system.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/local_screen.h"
+
+namespace serial {
+class Line;
+}
+
+namespace platform {
+
+/// The BIOS timer rate: ticks per second.
+constexpr double kTicksPerSecond = 18.2065;
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // Clock. Only the system clock is read (localtime), so libfaketime moves it.
+  /// Time of day as "HH:MM:SS".
+  virtual std::string TimeOfDay() = 0;
+  /// Today as "MM-DD-YYYY".
+  virtual std::string Date() = 0;
+  /// The 18.2 Hz tick count since some fixed point.
+  virtual uint32_t Ticks() = 0;
+  /// Sleeps `ticks` timer ticks (never busy-waits). A local key ends the sleep
+  /// early when `keyEnds` is set; the key stays unread.
+  virtual void SleepTicks(int ticks, bool keyEnds) = 0;
+  /// Waits until a byte arrives on `line` (may be null), a local key is
+  /// pressed, a signal arrives, or the next clock second begins.
+  virtual void WaitForInput(serial::Line* line) = 0;
+
+  // Environment.
+  virtual std::string GetEnv(const std::string& name) = 0;
+  /// The arguments joined by blanks, as DOS hands over the command tail.
+  virtual std::string CommandTail() = 0;
+  /// DOS major version the door should see (3 or more; tests may say 2).
+  virtual int DosVersion() = 0;
+
+  // The local console.
+  virtual LocalScreen& Screen() = 0;
+  /// Brings the sysop's terminal up to date with the screen (before a wait).
+  virtual void Present() = 0;
+  /// Whether a sysop's terminal is attached (keys can be pressed).
+  virtual bool HasLocalTerminal() = 0;
+  /// The next local key without waiting: "" for none, one character, or NUL
+  /// followed by the PC scan code of an extended key.
+  virtual std::string ReadKey() = 0;
+  /// Whether a local key is waiting, without taking it.
+  virtual bool KeyWaiting() = 0;
+  /// Runs the interactive command processor on the sysop's terminal and
+  /// returns when the sysop leaves it; false when it cannot be started.
+  virtual bool RunShell() = 0;
+
+  /// Opens the caller's line of port `port` (1 to 15): the line
+  /// LAMPWRIGHT_COM<port> names, else `fallbackSpec` when not empty, else
+  /// /dev/ttyS<port-1>. Null when the line cannot be opened; `error` says why.
+  virtual std::unique_ptr<serial::Line> OpenLine(int port, const std::string& fallbackSpec,
+                                                 std::string* error) = 0;
+};
+
+/// The implementation in force.
+System& Current();
+/// Makes `system` the implementation in force (not owned).
+void SetCurrent(System* system);
+
+/// Seconds after midnight of the current time of day (0 to 86399).
+int32_t SecondsOfDay();
+/// Minutes after midnight of the current time of day (0 to 1439).
+int MinuteOfDay();
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// The Linux implementation of the platform seam.
+#pragma once
+
+#include <memory>
+
+#include "platform/system.h"
+
+namespace platform {
+
+/// The real machine: system clock, environment, ncurses console on the
+/// sysop's terminal (or none), keyboard, shell, caller's line by
+/// LAMPWRIGHT_COM<n>.
+std::unique_ptr<System> MakeLinuxSystem(int argc, char** argv);
+
+}  // namespace platform

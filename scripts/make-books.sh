@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Writes the 66 King James book files into BUILD/books once; reuses them when
+# they are there.
+set -euo pipefail
+build=${1:-build}
+books="$build/books"
+if [ -f "$books/66" ] && [ -f "$books/1" ]; then
+  exit 0
+fi
+mkdir -p "$books"
+"$build/tools/lampwright-books" --out "$books"

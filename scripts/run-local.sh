@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds everything, makes the King James book files (once) and starts a LOCAL
+# session in this terminal.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)"
+scripts/make-books.sh build
+cd build/books
+exec ../lampwright LOCAL

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the unit and end-to-end tests of the
+# normal build, then the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Ends with ctest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+# The end-to-end tests read the King James book files.
+scripts/make-books.sh build
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLAMPWRIGHT_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ctest -L unit --output-on-failure -j "$jobs")
+
+cd build && ctest --output-on-failure -j "$jobs"

@@ -1,0 +1,51 @@
+// The seven port operations the door uses, over the line of serial/line.h,
+// and the carrier-loss signal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace serial {
+class Line;
+}
+
+/// Opens port `port` (1 to 15; 0 opens nothing). `fossil` 1: through the
+/// "driver", storing 0x1954 in `status` when the line is usable and 0
+/// otherwise. `fossil` 0: directly; a line that cannot be opened is run-time
+/// error 68. Data bits, parity, speed and flow control are accepted; the line
+/// speed is left as the board set it.
+void PortOpen(int16_t port, int16_t& status, int dataBits, int parity, int32_t speed,
+              int flowControl, int fossil);
+/// Releases the port (nothing when none is open). The idle port reset passes
+/// `keepConnection` so the caller is not hung up.
+void PortClose(bool keepConnection = false);
+void PortPurgeInput();
+/// 1 when a received character is waiting, else 0.
+int PortCharWaiting();
+/// The next received character's code; 0 at once when none is waiting.
+int PortReadChar();
+/// Nonzero when the carrier is off; 0 when no port is open.
+int PortNoCarrier();
+/// Sends every character; stops at a lost carrier and raises the signal.
+void PortSend(const std::string& text);
+
+/// The open line, or null (for the wait of the key loops).
+serial::Line* PortLine();
+
+/// The carrier-loss signal: raised by the port when it finds the peer gone,
+/// and by SIGHUP and SIGTERM. It is a pending flag; while armed, the door runs
+/// the handler between its own steps (PortHonourCarrierSignal).
+using CarrierHandler = void (*)();
+void PortArmCarrierSignal(CarrierHandler handler);
+void PortDisarmCarrierSignal();
+void PortRaiseCarrierSignal();
+bool PortCarrierSignalPending();
+/// Runs the handler when the signal is armed and pending.
+void PortHonourCarrierSignal();
+/// Drops a pending signal (tests start each case clean).
+void PortClearCarrierSignal();
+/// The line a drop file chose for the session (DOOR32.SYS: "telnet:fd:5",
+/// "stdio"...), used when LAMPWRIGHT_COM<n> is unset.
+void PortSetLineSpec(const std::string& spec);
+/// Installs SIGHUP/SIGTERM as the carrier-loss signal and ignores SIGPIPE.
+void PortInstallSignalHandlers();
