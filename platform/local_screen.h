@@ -85,6 +85,9 @@ class LocalScreen {
   int windowTop_ = 1;
   int windowBottom_ = 23;
   int bells_ = 0;
+  // The driver wrote into column 80; it wraps when the next character comes,
+  // so a full row at the window bottom does not scroll before its line end.
+  bool wrapPending_ = false;
   // Console driver state for sequences that span calls.
   enum class DriverState { kText, kEscape, kCsi } state_ = DriverState::kText;
   std::string params_;

@@ -1,0 +1,321 @@
+#include "platform/local_screen.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+constexpr uint8_t kBlank = ' ';
+constexpr uint8_t kDefaultAttribute = 0x07;  // white on black, as DOS leaves the screen
+constexpr uint8_t kBrightBit = 0x08;
+constexpr uint8_t kBlinkBit = 0x80;
+// A malformed sequence must not grow without bound; longer ones are junk anyway.
+constexpr size_t kMaxParams = 32;
+constexpr int kMaxParamValue = 9999;
+
+// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to
+// the PC colour numbers (black, blue, green, cyan, red, magenta, brown, white).
+constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+uint16_t MakeCell(uint8_t ch, uint8_t attribute) {
+  return static_cast<uint16_t>(ch | (attribute << 8));
+}
+
+bool InScreen(int row, int column) {
+  return row >= 1 && row <= LocalScreen::kRows && column >= 1 && column <= LocalScreen::kColumns;
+}
+
+// A further digit of a parameter that already has five adds nothing (values
+// saturate at kMaxParamValue), so it is dropped to keep the buffer short.
+bool SaturatedDigit(const std::string& params, uint8_t ch) {
+  if (ch < '0' || ch > '9' || params.size() < 5) return false;
+  for (size_t i = params.size() - 5; i < params.size(); ++i) {
+    if (params[i] < '0' || params[i] > '9') return false;
+  }
+  return true;
+}
+
+int Index(int row, int column) { return (row - 1) * LocalScreen::kColumns + (column - 1); }
+
+// The numeric parameters of a CSI sequence; an empty one is -1 (default).
+// `privateMarker` is set when the sequence holds anything but digits and ';'.
+struct Params {
+  int values[8];
+  int count = 0;
+  bool privateMarker = false;
+
+  int Get(int index, int fallback) const {
+    if (index >= count || values[index] < 0) return fallback;
+    return values[index];
+  }
+};
+
+Params ParseParams(const std::string& text) {
+  Params params;
+  int current = -1;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      current = std::min(kMaxParamValue, std::max(current, 0) * 10 + (c - '0'));
+    } else if (c == ';') {
+      if (params.count < 8) params.values[params.count++] = current;
+      current = -1;
+    } else {
+      params.privateMarker = true;
+    }
+  }
+  if (params.count < 8) params.values[params.count++] = current;
+  return params;
+}
+
+}  // namespace
+
+LocalScreen::LocalScreen() {
+  cells_.fill(MakeCell(kBlank, kDefaultAttribute));
+  dirty_.fill(true);  // the renderer draws the whole screen once
+}
+
+uint16_t LocalScreen::Cell(int row, int column) const {
+  return InScreen(row, column) ? cells_[Index(row, column)] : 0;
+}
+
+uint8_t LocalScreen::CharAt(int row, int column) const { return Cell(row, column) & 0xFF; }
+
+uint8_t LocalScreen::AttrAt(int row, int column) const { return Cell(row, column) >> 8; }
+
+std::string LocalScreen::RowText(int row) const {
+  std::string text;
+  text.reserve(kColumns);
+  for (int column = 1; column <= kColumns; ++column) {
+    text.push_back(static_cast<char>(CharAt(row, column)));
+  }
+  return text;
+}
+
+void LocalScreen::SetCursor(int row, int column) {
+  cursorRow_ = std::clamp(row, 1, kRows);
+  cursorColumn_ = std::clamp(column, 1, kColumns);
+  wrapPending_ = false;
+}
+
+void LocalScreen::SetColor(int foreground, int background) {
+  // Foregrounds 16 to 31 stand for blink, as with the BASIC colour statement.
+  uint8_t attribute = static_cast<uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4));
+  if (foreground & 0x10) attribute |= kBlinkBit;
+  attribute_ = attribute;
+}
+
+void LocalScreen::SetWindow(int top, int bottom) {
+  top = std::clamp(top, 1, kRows);
+  bottom = std::clamp(bottom, 1, kRows);
+  if (top > bottom) return;  // an empty window would leave nowhere to scroll
+  windowTop_ = top;
+  windowBottom_ = bottom;
+}
+
+void LocalScreen::Put(int row, int column, uint8_t ch, uint8_t attribute) {
+  if (!InScreen(row, column)) return;
+  int index = Index(row, column);
+  uint16_t cell = MakeCell(ch, attribute);
+  if (cells_[index] == cell) return;
+  cells_[index] = cell;
+  dirty_[index] = true;
+  anyDirty_ = true;
+}
+
+void LocalScreen::WriteCharAttr(uint8_t ch, uint8_t attribute) {
+  Put(cursorRow_, cursorColumn_, ch, attribute);
+}
+
+void LocalScreen::ScrollWindow() {
+  for (int row = windowTop_; row < windowBottom_; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      uint16_t below = cells_[Index(row + 1, column)];
+      Put(row, column, below & 0xFF, below >> 8);
+    }
+  }
+  FillRow(windowBottom_, attribute_);
+}
+
+void LocalScreen::LineFeed() {
+  wrapPending_ = false;
+  if (cursorRow_ == windowBottom_) {
+    ScrollWindow();
+  } else if (cursorRow_ < kRows) {
+    ++cursorRow_;
+  }
+}
+
+void LocalScreen::Teletype(uint8_t ch) {
+  switch (ch) {
+    case '\r':
+      cursorColumn_ = 1;
+      wrapPending_ = false;
+      return;
+    case '\n':
+      LineFeed();
+      return;
+    case '\b':
+      if (cursorColumn_ > 1) --cursorColumn_;
+      wrapPending_ = false;
+      return;
+    case '\a':
+      ++bells_;
+      return;
+    default:
+      break;
+  }
+  if (wrapPending_) {
+    cursorColumn_ = 1;
+    LineFeed();
+  }
+  // The BIOS teletype keeps the attribute already in the cell.
+  Put(cursorRow_, cursorColumn_, ch, AttrAt(cursorRow_, cursorColumn_));
+  if (cursorColumn_ < kColumns) {
+    ++cursorColumn_;
+  } else {
+    cursorColumn_ = 1;
+    LineFeed();
+  }
+}
+
+void LocalScreen::ClearWindow() {
+  for (int row = windowTop_; row <= windowBottom_; ++row) FillRow(row, attribute_);
+  SetCursor(windowTop_, 1);
+}
+
+void LocalScreen::FillRow(int row, uint8_t attribute) {
+  for (int column = 1; column <= kColumns; ++column) Put(row, column, kBlank, attribute);
+}
+
+void LocalScreen::ApplySgr() {
+  // Work on the current attribute, as a DOS ANSI driver does, so colours set
+  // with SetColor and by sequences combine.
+  fg_ = attribute_ & 0x07;
+  bg_ = (attribute_ >> 4) & 0x07;
+  bright_ = (attribute_ & kBrightBit) != 0;
+  blink_ = (attribute_ & kBlinkBit) != 0;
+  Params params = ParseParams(params_);
+  if (params.privateMarker) return;
+  for (int i = 0; i < params.count; ++i) {
+    int value = params.Get(i, 0);
+    if (value == 0) {
+      fg_ = 7;
+      bg_ = 0;
+      bright_ = false;
+      blink_ = false;
+    } else if (value == 1) {
+      bright_ = true;
+    } else if (value == 5) {
+      blink_ = true;
+    } else if (value >= 30 && value <= 37) {
+      fg_ = kAnsiToPc[value - 30];
+    } else if (value >= 40 && value <= 47) {
+      bg_ = kAnsiToPc[value - 40];
+    }
+    // Any other attribute is not one the door sends; it is ignored.
+  }
+  attribute_ = static_cast<uint8_t>(fg_ | (bg_ << 4) | (bright_ ? kBrightBit : 0) |
+                                    (blink_ ? kBlinkBit : 0));
+}
+
+void LocalScreen::RunSequence(char final) {
+  if (final == 'm') {
+    ApplySgr();
+    return;
+  }
+  Params params = ParseParams(params_);
+  if (params.privateMarker) return;
+  switch (final) {
+    case 'H':
+    case 'f':
+      // Missing or zero coordinates mean 1; SetCursor clamps to the screen.
+      SetCursor(std::max(1, params.Get(0, 1)), std::max(1, params.Get(1, 1)));
+      break;
+    case 'J':
+      if (params.Get(0, 0) == 2) ClearWindow();
+      break;
+    case 'K':
+      if (params.Get(0, 0) == 0) {
+        for (int column = cursorColumn_; column <= kColumns; ++column) {
+          Put(cursorRow_, column, kBlank, attribute_);
+        }
+        wrapPending_ = false;
+      }
+      break;
+    default:
+      break;  // an unknown sequence is swallowed
+  }
+}
+
+void LocalScreen::ConsoleWrite(std::string_view bytes) {
+  for (char c : bytes) {
+    uint8_t ch = static_cast<uint8_t>(c);
+    if (state_ == DriverState::kEscape) {
+      if (ch == '[') {
+        state_ = DriverState::kCsi;
+        params_.clear();
+      } else if (ch != 0x1B) {
+        state_ = DriverState::kText;  // ESC and one byte: not a sequence the driver knows
+      }
+      continue;
+    }
+    if (state_ == DriverState::kCsi) {
+      if (ch >= 0x40 && ch <= 0x7E) {
+        state_ = DriverState::kText;
+        RunSequence(static_cast<char>(ch));
+        continue;
+      }
+      if (ch >= 0x20) {
+        if (params_.size() < kMaxParams && !SaturatedDigit(params_, ch)) {
+          params_.push_back(static_cast<char>(ch));
+        }
+        continue;
+      }
+      // A control byte breaks the sequence off and is handled as text.
+      state_ = DriverState::kText;
+    }
+    switch (ch) {
+      case 0x1B:
+        state_ = DriverState::kEscape;
+        break;
+      case '\r':  // CR
+        cursorColumn_ = 1;
+        wrapPending_ = false;
+        break;
+      case '\n':  // LF: down one row, scrolling at the window bottom
+        LineFeed();
+        break;
+      case '\b':  // BS: left without erasing
+        if (cursorColumn_ > 1) --cursorColumn_;
+        wrapPending_ = false;
+        break;
+      case '\a':  // BEL: the local speaker, not a character
+        ++bells_;
+        break;
+      default:
+        if (wrapPending_) {
+          cursorColumn_ = 1;
+          LineFeed();
+        }
+        Put(cursorRow_, cursorColumn_, ch, attribute_);
+        if (cursorColumn_ < kColumns) {
+          ++cursorColumn_;
+        } else {
+          wrapPending_ = true;
+        }
+        break;
+    }
+  }
+}
+
+bool LocalScreen::Dirty(int row, int column) const {
+  return InScreen(row, column) && dirty_[Index(row, column)];
+}
+
+void LocalScreen::MarkPresented() {
+  dirty_.fill(false);
+  anyDirty_ = false;
+}
+
+}  // namespace platform
