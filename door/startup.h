@@ -9,6 +9,13 @@ void GetDosVersion(int& major, int& minor);
 void ApplyLocalDefaults();
 /// True when `word` stands as a whole blank-separated word of `tail`.
 bool TailHasWord(const std::string& tail, const std::string& word);
+/// Opens comPort by mode as start-up does: through the FOSSIL "driver" with
+/// useFossil 1 (its failure screen and the exit when it does not answer),
+/// else directly with irqNumber. The idle port reset uses it too.
+void OpenSessionPort();
+/// The command tail as the door reads it: leading blanks removed, cut at the
+/// first CR or NUL, letters in upper case.
+std::string ReadCommandTail();
 /// The file number the configuration file stays open on from start-up until
 /// all files are closed (0 before start-up opened it).
 int ConfigFileNumber();

@@ -19,9 +19,6 @@ namespace {
 
 namespace files = platform::files;
 
-// Location of the selection and of the writer dispatch in the error log.
-constexpr int kSelectionLocation = 10;
-
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -98,7 +95,7 @@ int16_t DropFileKindForPath(const std::string& path) {
 }
 
 void ReadDropFile() {
-  platform::ErrorLocation scope(kSelectionLocation);
+  platform::ErrorLocation scope(kLocDropFileSelection);
   switch (DropFileKindForPath(DoorSession.dropFilePath)) {
     case kDropPcboardSys: ReadPcboardSys(); break;
     case kDropUsersSys: ReadUsersSys(); break;
@@ -134,7 +131,7 @@ void ReadGtuserPortAndNode() {
 }
 
 void WriteDropFile() {
-  platform::ErrorLocation scope(kSelectionLocation);
+  platform::ErrorLocation scope(kLocDropFileSelection);
   for (const Writer& writer : kWriters) {
     if (writer.kind != DoorSession.dropFileKind) continue;
     if (writer.write != nullptr) writer.write();

@@ -1,0 +1,67 @@
+// The single planned way out: farewell, drop file written back, port
+// released, program ended with exit code 0.
+#include "door/shutdown.h"
+
+#include <string>
+
+#include "display/display_text.h"
+#include "door/conversions.h"
+#include "door/error_trap.h"
+#include "door/session.h"
+#include "door/startup.h"
+#include "dropfiles/dropfiles.h"
+#include "platform/files.h"
+#include "platform/run_time_error.h"
+#include "platform/system.h"
+#include "serial/port.h"
+
+namespace {
+
+// For a caller without ANSI a farewell line is centred by hand: the blanks
+// before it come from the plain form of the message, cut to 78 characters.
+std::string CentringBlanks(const std::string& plain) {
+  const size_t length = plain.size() > 78 ? 78 : plain.size();
+  return std::string(static_cast<size_t>(RoundHalfEven((80.0 - length) / 2.0)), ' ');
+}
+
+// A farewell line in `foreground` on 0 with markup on: centred by DisplayText
+// for an ANSI caller, else preceded by the blanks of its plain form.
+void FarewellLine(const std::string& text, const std::string& plain, int foreground,
+                  int newLine) {
+  if (DoorSession.ansiTerminal == -1) {
+    DisplayText(text, foreground, 0, 0, 0, 0, 0, newLine, 1, 0, 1);
+  } else {
+    DisplayText(CentringBlanks(plain) + text, foreground, 0, 0, 0, 0, 0, newLine, 0, 0, 1);
+  }
+}
+
+void Farewell() {
+  const std::string& product = DoorSession.productName;
+  const std::string bbs = Trim(DoorSession.bbsName);
+  NewLine(1);
+  FarewellLine("Thank you for using ^" + product + "^", "Thank YOU FOR USING " + product, 14, 1);
+  NewLine(1);
+  FarewellLine("Please wait while |" + bbs + "| reloads.",
+               "PLEASE WAIT WHILE " + bbs + " RELOADS.", 11, 0);
+  DisplayText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+}
+
+}  // namespace
+
+void ExitDoor(const std::string& mode) {
+  platform::ErrorLocation scope(kLocExit);
+  // From here on a lost carrier changes nothing: the exit is already running.
+  PortDisarmCarrierSignal();
+  platform::files::CloseAll();
+  if (TailHasWord(ReadCommandTail(), "LOCAL")) {
+    // Nothing is written back and the port is left alone in a LOCAL session.
+    platform::Current().Screen().ConsoleWrite("\r\nReturning you to DOS\r\n");
+  } else {
+    if (ToUpper(mode) == "Y") Farewell();
+    WriteDropFile();
+  }
+  if (DoorSession.localMode == 0) PortClose();
+  platform::files::CloseAll();
+  platform::Current().Present();
+  platform::EndProgram();
+}

@@ -1,0 +1,128 @@
+// The clock routines, the inactivity time-out, the time limit, the idle port
+// reset and the end after a lost carrier.
+#include "input/timeouts.h"
+
+#include <string>
+
+#include "display/display_text.h"
+#include "display/screen_primitives.h"
+#include "door/conversions.h"
+#include "door/error_trap.h"
+#include "door/session.h"
+#include "door/shutdown.h"
+#include "door/startup.h"
+#include "platform/run_time_error.h"
+#include "platform/system.h"
+#include "serial/port.h"
+
+namespace {
+
+// One second of the door's waits is 18 BIOS ticks (about 0.99 s).
+constexpr int kTicksPerWaitSecond = 18;
+constexpr int32_t kSecondsPerDay = 86400;
+constexpr int kDefaultInactivityLimit = 300;
+
+// The idle port reset runs while the idle time lies in one of these windows
+// (both ends included).
+struct Window {
+  int32_t from;
+  int32_t to;
+};
+constexpr Window kResetWindows[] = {{50, 55}, {110, 115}};
+
+bool InResetWindow(int32_t idle) {
+  for (const Window& window : kResetWindows) {
+    if (idle >= window.from && idle <= window.to) return true;
+  }
+  return false;
+}
+
+// DisplayText in foreground 12 on 0, with a bell to the caller, centred,
+// followed by a new line.
+void ShowNotice(const std::string& text) { DisplayText(text, 12, 0, 0, 1, 0, 0, 1, 1, 0, 0); }
+
+void ShowInactivityTimeout(int limit) {
+  NewLine(2);
+  ShowNotice("Keyboard timeout after" + NumberWithSign(limit / 60) + "." +
+             std::to_string(limit % 60 * 100 / 60) + " minutes . . .");
+  WaitSeconds(3);
+  ExitDoor("Y");
+}
+
+void ShowTimeExpired() {
+  NewLine(1);
+  ShowNotice("Sorry, but your time has expired!");
+  ExitDoor("Y");
+}
+
+// Closes and reopens the port without hanging up the caller, then tests the
+// carrier. The reset does not touch lastKeyTime, so every pass inside a window
+// repeats it; with the connection kept, that costs the caller nothing.
+void ResetIdlePort() {
+  PortDisarmCarrierSignal();
+  PortClose(true);
+  WaitSeconds(2);
+  OpenSessionPort();
+  if (PortNoCarrier() == 0) {
+    PortArmCarrierSignal(CarrierLost);
+    DoorSession.localMode = 0;
+    return;
+  }
+  CarrierLost();
+}
+
+}  // namespace
+
+int32_t SecondsSinceMidnight() { return platform::SecondsOfDay(); }
+
+void WaitSeconds(int seconds) {
+  if (seconds <= 0) return;
+  platform::Current().Present();
+  platform::Current().SleepTicks(kTicksPerWaitSecond * seconds, false);
+}
+
+void WaitSecondsOrKey(int seconds) {
+  if (seconds <= 0) return;
+  platform::Current().Present();
+  platform::Current().SleepTicks(kTicksPerWaitSecond * seconds, true);
+}
+
+int32_t SecondsBetween(int32_t earlier, int32_t later) {
+  // Across midnight the plain difference is negative; modulo a day it is the
+  // time that really passed.
+  return ((later - earlier) % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
+}
+
+void CheckTimeouts(int32_t& lastKeyTime) {
+  platform::ErrorLocation scope(kLocTimeouts);
+  if (lastKeyTime < 1) lastKeyTime = SecondsSinceMidnight();
+  const int32_t idle = SecondsBetween(lastKeyTime, SecondsSinceMidnight());
+  if (DoorSession.inactivityLimit < 60) DoorSession.inactivityLimit = kDefaultInactivityLimit;
+
+  if (idle > DoorSession.inactivityLimit) ShowInactivityTimeout(DoorSession.inactivityLimit);
+  if (DoorSession.minutesLeft < 2) ShowTimeExpired();
+
+  platform::Current().Screen().SetCursor(DoorSession.cursorRow, DoorSession.cursorColumn);
+  if (InResetWindow(idle) &&
+      (DoorSession.connectSpeed != "LOCAL" || DoorSession.localMode == 0)) {
+    ResetIdlePort();
+  }
+}
+
+void CarrierLost() {
+  platform::ErrorLocation scope(kLocTimeouts);
+  // Clearing the screen still sends to the dead line; the signal that send
+  // raises must not bring us back here.
+  PortDisarmCarrierSignal();
+  if (DoorSession.localDisplayOn == -1) {
+    ClearScreen(0);
+    // The caller is gone: the message is for the sysop's screen only.
+    platform::LocalScreen& screen = platform::Current().Screen();
+    screen.SetColor(12, 0);
+    screen.SetCursor(10, 20);
+    screen.ConsoleWrite("Carrier lost ...");
+    screen.SetColor(11, 0);
+    screen.ConsoleWrite(" Loading " + DoorSession.bbsName + "\r\n");
+  }
+  ExitDoor("N");
+}
