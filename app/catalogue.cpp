@@ -1,0 +1,224 @@
+// The reader's entry and its main loop: the start sequence, the catalogue of
+// the 66 books, the book names and the help screen.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app/reader.h"
+#include "display/display_text.h"
+#include "display/screen_primitives.h"
+#include "door/conversions.h"
+#include "door/session.h"
+#include "door/shutdown.h"
+#include "door/startup.h"
+#include "input/get_input.h"
+#include "input/prompts.h"
+#include "platform/files.h"
+
+ReaderStateRecord ReaderState;
+
+namespace {
+
+// The book catalogue: number text to the name the viewer's title bar shows.
+// The catalogue screen below spells book 66 "Revelation".
+struct Book {
+  std::string_view number;
+  std::string_view name;
+};
+constexpr std::array<Book, 66> kBooks = {{
+    {"1", "Genesis"},
+    {"2", "Exodus"},
+    {"3", "Leviticus"},
+    {"4", "Numbers"},
+    {"5", "Deuteronomy"},
+    {"6", "Joshua"},
+    {"7", "Judges"},
+    {"8", "Ruth"},
+    {"9", "1 Samuel"},
+    {"10", "2 Samuel"},
+    {"11", "1 Kings"},
+    {"12", "2 Kings"},
+    {"13", "1 Chronicles"},
+    {"14", "2 Chronicles"},
+    {"15", "Ezra"},
+    {"16", "Nehemiah"},
+    {"17", "Esther"},
+    {"18", "Job"},
+    {"19", "Psalms"},
+    {"20", "Proverbs"},
+    {"21", "Ecclesiastes"},
+    {"22", "Song Of Solomon"},
+    {"23", "Isaiah"},
+    {"24", "Jeremiah"},
+    {"25", "Lamentations"},
+    {"26", "Ezekiel"},
+    {"27", "Daniel"},
+    {"28", "Hosea"},
+    {"29", "Joel"},
+    {"30", "Amos"},
+    {"31", "Obadiah"},
+    {"32", "Jonah"},
+    {"33", "Micah"},
+    {"34", "Nahum"},
+    {"35", "Habakkuk"},
+    {"36", "Zephaniah"},
+    {"37", "Haggai"},
+    {"38", "Zechariah"},
+    {"39", "Malachi"},
+    {"40", "Matthew"},
+    {"41", "Mark"},
+    {"42", "Luke"},
+    {"43", "John"},
+    {"44", "Acts"},
+    {"45", "Romans"},
+    {"46", "1 Corinthians"},
+    {"47", "2 Corinthians"},
+    {"48", "Galatians"},
+    {"49", "Ephesians"},
+    {"50", "Philippians"},
+    {"51", "Colossians"},
+    {"52", "1 Thessalonians"},
+    {"53", "2 Thessalonians"},
+    {"54", "1 Timothy"},
+    {"55", "2 Timothy"},
+    {"56", "Titus"},
+    {"57", "Philemon"},
+    {"58", "Hebrews"},
+    {"59", "James"},
+    {"60", "1 Peter"},
+    {"61", "2 Peter"},
+    {"62", "1 John"},
+    {"63", "2 John"},
+    {"64", "3 John"},
+    {"65", "Jude"},
+    {"66", "The Revelation"},
+}};
+
+// The catalogue screen's book lines; each "}" pair shows a book number in
+// bright white on the yellow line. The trailing blanks belong to the lines.
+constexpr std::array<std::string_view, 10> kOldTestament = {
+    "}1.}  Genesis        }11.}  1 Kings           }21.}  Ecclesiastes      }31.}  Obadiah",
+    "}2.}  Exodus         }12.}  2 Kings           }22.}  Song Of Solomon   }32.}  Jonah",
+    "}3.}  Leviticus      }13.}  1 Chronicles      }23.}  Isaiah            }33.}  Micah",
+    "}4.}  Numbers        }14.}  2 Chronicles      }24.}  Jeremiah          }34.}  Nahum",
+    "}5.}  Deuteronomy    }15.}  Ezra              }25.}  Lamentations      }35.}  Habakkuk",
+    "}6.}  Joshua         }16.}  Nehemiah          }26.}  Ezekiel           }36.}  Zephaniah",
+    "}7.}  Judges         }17.}  Esther            }27.}  Daniel            }37.}  Haggai",
+    "}8.}  Ruth           }18.}  Job               }28.}  Hosea             }38.}  Zechariah",
+    "}9.}  1 Samuel       }19.}  Psalms            }29.}  Joel              }39.}  Malachi",
+    "}10.} 2 Samuel       }20.}  Proverbs          }30.}  Amos                              ",
+};
+constexpr std::array<std::string_view, 7> kNewTestament = {
+    "}40.} Matthew        }47.}  2 Corinthians     }54.}  1 Timothy         }61.}  2 Peter",
+    "}41.} Mark           }48.}  Galatians         }55.}  2 Timothy         }62.}  1 John",
+    "}42.} Luke           }49.}  Ephesians         }56.}  Titus             }63.}  2 John",
+    "}43.} John           }50.}  Philippians       }57.}  Philemon          }64.}  3 John",
+    "}44.} Acts           }51.}  Colossians        }58.}  Hebrews           }65.}  Jude",
+    "}45.} Romans         }52.}  1 Thessalonians   }59.}  James             }66.}  Revelation",
+    "}46.} 1 Corinthians  }53.}  2 Thessalonians   }60.}  1 Peter ",
+};
+constexpr int kOldTestamentRow = 3;
+constexpr int kNewTestamentRow = 15;
+
+constexpr std::string_view kMenuPrompt =
+    "Enter Number Of Book To Read, 'H' For Help, Or 'E' To Exit Door  ";
+constexpr int kPromptRow = 23;
+constexpr int kChoiceLength = 3;
+constexpr int kChoiceSeconds = 90;
+
+// Each help line is 80 characters, so centring leaves it at column 1.
+constexpr std::string_view kHelpWarning =
+    "            Num Lock MUST be ON for Lampwright to operate properly!             ";
+constexpr std::array<std::string_view, 6> kHelpLines = {
+    "       You may select a book of the bible to read from the main menu.           ",
+    "       After selecting the book to read you can use the Number Pad keys         ",
+    "       to scroll through the text. Up arrow or 8 will scroll up one line.       ",
+    "       Down arrow or 2 will scroll down one line. Page Up or 9 will scroll      ",
+    "       up one page. Page Down or 3 will scroll down one page. The S key         ",
+    "       will allow you to search for a text string of up to 35 characters.       ",
+};
+constexpr int kHelpFirstRow = 14;
+
+// Colours (PC numbers).
+constexpr int kBlack = 0, kBlue = 1, kRed = 4, kYellow = 14, kBrightWhite = 15;
+
+// 26 blanks, "name version", blanks up to 78 characters: centring a
+// 78-character text puts it at column 1, so the bar covers columns 1 to 78.
+std::string CatalogueTitle() {
+  std::string title =
+      std::string(26, ' ') + DoorSession.productName + " " + DoorSession.productVersion;
+  if (title.size() < 78) title.resize(78, ' ');
+  return title;
+}
+
+void DrawCatalogue() {
+  DisplayText(CatalogueTitle(), kBrightWhite, kRed, 0, 0, 1, 1, 0, 1, 0, 1);
+  DisplayText("OLD TESTAMENT", kBrightWhite, kBlack, 0, 0, 2, 1, 0, 1, 0, 0);
+  for (size_t i = 0; i < kOldTestament.size(); ++i) {
+    DisplayText(std::string(kOldTestament[i]), kYellow, kBlack, 0, 0,
+                kOldTestamentRow + static_cast<int>(i), 1, 1, 0, 0, 1);
+  }
+  DisplayText("NEW TESTAMENT", kBrightWhite, kBlack, 0, 0, 14, 1, 0, 1, 0, 0);
+  for (size_t i = 0; i < kNewTestament.size(); ++i) {
+    DisplayText(std::string(kNewTestament[i]), kYellow, kBlack, 0, 0,
+                kNewTestamentRow + static_cast<int>(i), 1, 1, 0, 0, 1);
+  }
+}
+
+}  // namespace
+
+void RunReader() {
+  DoorSession.productName = "Lampwright";
+  DoorSession.productId = "LW";
+  DoorSession.productVersion = "1.0";
+  StartSession();
+  platform::files::CloseAll();
+  DetectTerminal();
+  ClearScreen(kBlack);
+  platform::files::CloseAll();
+  // Every way back from the viewer and the help screen returns here, so a
+  // long session never grows the stack. The door ends inside (ExitDoor).
+  for (;;) Catalogue();
+}
+
+void Catalogue() {
+  platform::files::CloseAll();  // closes a book the viewer left open
+  ClearScreen(kBlack);
+  DrawCatalogue();
+  GetInput(kChoiceLength, kChoiceSeconds, kBrightWhite, kBlack, 0, std::string(kMenuPrompt), kRed,
+           kBlack, kPromptRow, 1, 1);
+  ClearScreen(kBlack);
+
+  // The viewer's key poll overwrites inputText, so keep the choice.
+  const std::string choice = DoorSession.inputText;
+  const std::string letter = ToUpper(choice);
+  if (letter == "E") ExitDoor("Y");
+  if (letter == "H") {
+    ShowHelp();
+    return;
+  }
+  if (LookUpBookName(choice, ReaderState.bookName)) OpenBook(choice, ReaderState.bookName);
+  // Anything else, the time-out's "-1" included, redraws the catalogue.
+}
+
+bool LookUpBookName(const std::string& number, std::string& bookName) {
+  // Matched as typed: "7" is a book, "07" and " 7" are not.
+  for (const Book& book : kBooks) {
+    if (number == book.number) {
+      bookName = std::string(book.name);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ShowHelp() {
+  ClearScreen(kBlack);
+  DisplayText(std::string(kHelpWarning), kBrightWhite, kBlue, 1, 0, 1, 1, 1, 1, 0, 1);
+  for (size_t i = 0; i < kHelpLines.size(); ++i) {
+    DisplayText(std::string(kHelpLines[i]), kBrightWhite, kBlue, 0, 0,
+                kHelpFirstRow + static_cast<int>(i), 1, 1, 1, 0, 1);
+  }
+  PressEnter();
+  // The caller lands in the catalogue, also when help was asked for in a book.
+}
