@@ -26,7 +26,7 @@ constexpr int kLocReadDoorSys = 30;
 constexpr int kLocWriteDoorSys = 31;
 constexpr int kLocReadDorinfo = 40;
 constexpr int kLocWriteDorinfo = 41;
-constexpr int kLocReadGtuser = 45;  // read only: GTUSER.BBS is never written back
+constexpr int kLocReadGtuser = 45;      // read only: GTUSER.BBS is never written back
 constexpr int kLocReadPcboardSys = 50;  // PCBOARD.SYS, PCBOARD.DAT and the user file
 constexpr int kLocWritePcboardSys = 51;
 constexpr int kLocReadUsersSys = 60;
@@ -40,12 +40,12 @@ constexpr int kLocWriteSfdoors = 121;
 constexpr int kLocReadDoor32Sys = 130;  // read only, like GTUSER.BBS
 
 // Modules.
-constexpr int kLocOutput = 200;    // DisplayText, NewLine, ClearScreen, ClearToEndOfLine
-constexpr int kLocInput = 210;     // GetInput, PollKey, PressEnter and the sysop keys
-constexpr int kLocTimeouts = 211;  // CheckTimeouts, the idle port reset, CarrierLost
+constexpr int kLocOutput = 200;     // DisplayText, NewLine, ClearScreen, ClearToEndOfLine
+constexpr int kLocInput = 210;      // GetInput, PollKey, PressEnter and the sysop keys
+constexpr int kLocTimeouts = 211;   // CheckTimeouts, the idle port reset, CarrierLost
 constexpr int kLocChatShell = 212;  // SysopChat, DosShell
-constexpr int kLocViewer = 220;    // the reader: catalogue, book viewer, search
-constexpr int kLocExit = 230;      // ExitDoor outside the drop-file writer
+constexpr int kLocViewer = 220;     // the reader: catalogue, book viewer, search
+constexpr int kLocExit = 230;       // ExitDoor outside the drop-file writer
 
 /// The message of an error number ("Undefined error" for unknown numbers).
 std::string ErrorMessageTable(int number);

@@ -148,8 +148,7 @@ void DrawHelpLines() {
                 Arrow(kArrowDown, " = Time-   ") + Arrow(kArrowRight, " = Level+   ") +
                 Arrow(kArrowLeft, " = Level-")
           : " " + Arrow(kArrowUp, " = Add Time     ") + Arrow(kArrowDown, " = Subtract Time     ") +
-                Arrow(kArrowRight, " = Add Level     ") +
-                Arrow(kArrowLeft, " = Subtract Level ");
+                Arrow(kArrowRight, " = Add Level     ") + Arrow(kArrowLeft, " = Subtract Level ");
   Put(kStatusRow, column, keys, attr);
   Put(kSecondStatusRow, 1,
       "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat", attr);
