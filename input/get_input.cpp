@@ -1,0 +1,419 @@
+// The input routine: one answer typed from both sides at once, the caller's
+// line and the sysop's keyboard, with echo, editing, word wrap, the call's own
+// time-out and the session's housekeeping on every pass; and the one-key poll
+// of the book viewer.
+#include "input/get_input.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "display/display_text.h"
+#include "display/screen_primitives.h"
+#include "door/session.h"
+#include "door/shutdown.h"
+#include "input/chat_shell.h"
+#include "input/status_lines.h"
+#include "input/timeouts.h"
+#include "platform/system.h"
+#include "serial/port.h"
+
+namespace {
+
+constexpr int kBackspace = 8;
+constexpr int kEnter = 13;
+constexpr int kEscape = 27;
+constexpr int kLastColumn = 80;
+constexpr int kStatusRefreshSeconds = 30;
+const std::string kEscapeText(1, static_cast<char>(kEscape));
+
+// What one key did to the call.
+enum class Step {
+  kGoOn,      // next key, next pass
+  kAnswered,  // Enter or auto return: the normal end
+  kReturnNow  // the sysop's Esc in a chat: return without the normal end
+};
+
+// State of one GetInput call, dropped on return. The edit line itself is
+// DoorSession.inputText, so that a chat or shell started from this call can
+// save and restore it.
+struct InputCall {
+  int maxLength = 0;
+  int echoFg = 0;
+  int echoBg = 0;
+  int autoReturn = 0;
+  int echo = 0;
+  int startColumn = 1;
+  int32_t startTime = 0;
+  bool refreshLatch = false;
+  // Pieces word wrap moved off the edit line, each with its trailing blank.
+  // The list grows as needed, so a long chat line keeps wrapping.
+  std::vector<std::string> segments;
+  int segmentsLength = 0;
+
+  int AnswerLength() const {
+    return static_cast<int>(DoorSession.inputText.size()) + segmentsLength;
+  }
+};
+
+int32_t Now() { return SecondsSinceMidnight(); }
+
+// The caller's character of this pass: "" for none. A NUL counts as nothing;
+// in FOSSIL mode a "*" never reaches the answer.
+std::string CallerKey() {
+  int ch = PortReadChar();
+  if (ch <= 0) return "";
+  if (ch == '*' && DoorSession.useFossil == 1) return "";
+  return std::string(1, static_cast<char>(ch));
+}
+
+// The cell left of (row, column), as LocalBackspace finds it on the screen:
+// used when the local display is off, so the caller's cursor and the echo
+// positions stay in step with what the caller sees.
+void StepBack(int16_t& row, int16_t& column) {
+  if (column > 1) {
+    --column;
+  } else if (row > 1) {
+    --row;
+    column = kLastColumn;
+  }
+}
+
+void Backspace(InputCall& call) {
+  DoorSessionRecord& s = DoorSession;
+  platform::LocalScreen& screen = platform::Current().Screen();
+  if (!s.inputText.empty()) {
+    // With echo off nothing of the answer is on either screen, so there is
+    // nothing to erase (erasing would eat the prompt).
+    if (call.echo == 1) {
+      if (s.localDisplayOn == -1) {
+        screen.SetCursor(s.cursorRow, s.cursorColumn);
+        LocalBackspace(s.cursorRow, s.cursorColumn);
+      } else {
+        StepBack(s.cursorRow, s.cursorColumn);
+      }
+      if (s.localMode == 0) PortSend("\b \b");
+    }
+    s.inputText.pop_back();
+    screen.SetCursor(s.cursorRow, s.cursorColumn);
+    screen.SetCursorVisible(true);
+  }
+  // Back into the line above: its last segment becomes the edit line again.
+  if (s.inputText.empty() && !call.segments.empty()) {
+    bool first = call.segments.size() == 1;
+    s.inputText = call.segments.back();
+    call.segments.pop_back();
+    call.segmentsLength -= static_cast<int>(s.inputText.size());
+    if (s.cursorRow > 1) --s.cursorRow;
+    s.cursorColumn =
+        static_cast<int16_t>(s.inputText.size()) + (first ? call.startColumn : 1);
+    DisplayText("", 15, 0, 0, 0, s.cursorRow, s.cursorColumn, 0, 0, 0, 0);
+  }
+}
+
+// At column 80 the last word moves to the next line, unless the edit line has
+// no blank (a word longer than the line stays put at column 80).
+void WordWrap(InputCall& call) {
+  DoorSessionRecord& s = DoorSession;
+  size_t blank = s.inputText.rfind(' ');
+  if (blank == std::string::npos) return;
+  std::string tail = s.inputText.substr(blank + 1);
+  call.segments.push_back(s.inputText.substr(0, blank + 1));
+  call.segmentsLength += static_cast<int>(blank + 1);
+  s.cursorColumn -= static_cast<int16_t>(tail.size());
+  s.markupOffOnce = 1;
+  DisplayText(std::string(tail.size(), ' '), call.echoFg, call.echoBg, 0, 0, s.cursorRow,
+              s.cursorColumn, 1, 0, 0, 0);
+  s.markupOffOnce = 1;
+  DisplayText(tail, call.echoFg, call.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  s.inputText = tail;
+}
+
+Step TypeCharacter(InputCall& call, const std::string& key) {
+  DoorSessionRecord& s = DoorSession;
+  s.lastKeyTime = Now();
+  s.markupOffOnce = 1;
+  if (call.maxLength > 0 && call.autoReturn == 0 && call.AnswerLength() >= call.maxLength) {
+    // Full field: the caller hears the bell, nothing is taken.
+    DisplayText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+    return Step::kGoOn;
+  }
+  if (call.echo == 1) DisplayText(key, call.echoFg, call.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  s.markupOffOnce = 0;
+  s.inputText += key;
+  if (s.cursorColumn >= kLastColumn) WordWrap(call);
+  if (call.maxLength > 0 && call.autoReturn == 1 && call.AnswerLength() >= call.maxLength) {
+    return Step::kAnswered;
+  }
+  return Step::kGoOn;
+}
+
+// Editing with one key of either side: Backspace, Enter, or a character 32 to
+// 127 (127 is a character, not a backspace). Other control characters, the
+// characters above 127 and the extended keys change nothing here.
+Step EditWithKey(InputCall& call, const std::string& key) {
+  int code = KeyCode(key);
+  if (code == kBackspace) {
+    Backspace(call);
+    return Step::kGoOn;
+  }
+  if (code == kEnter) return Step::kAnswered;
+  if (code < 32 || code > 127) return Step::kGoOn;
+  return TypeCharacter(call, key);
+}
+
+// --- The sysop's keys --------------------------------------------------------
+
+int16_t Toggled(int16_t flag) { return flag == -1 ? 0 : -1; }
+
+// F3, F4 and F7 show the help line with the new value.
+void ShowHelpLine() {
+  DoorSession.helpLineShown = 0;
+  ToggleHelpLine();
+}
+
+bool PcboardKind() {
+  return DoorSession.dropFileKind == kDropPcboardSys || DoorSession.dropFileKind == kDropUsersSys;
+}
+
+void FlipSysopFlag(const char* flag) {
+  if (!PcboardKind()) return;
+  DoorSession.sysopFlag = DoorSession.sysopFlag == flag ? " " : flag;
+  if (DoorSession.localDisplayOn == -1) UpdateStatusLines();
+}
+
+void LocalDisplayOff() {
+  platform::LocalScreen& screen = platform::Current().Screen();
+  DoorSession.localDisplayOn = 0;
+  screen.SetWindow(1, 25);
+  screen.SetColor(7, 0);
+  screen.SetCursor(1, 1);
+  screen.SetCursorVisible(false);
+  screen.ClearWindow();
+}
+
+void LocalDisplayOn() {
+  platform::LocalScreen& screen = platform::Current().Screen();
+  DoorSession.localDisplayOn = -1;
+  screen.SetWindow(1, 25);
+  screen.FillRow(24, 0x70);  // black on white, as the status lines are drawn
+  screen.FillRow(25, 0x70);
+  screen.SetColor(7, 0);
+  screen.SetWindow(1, 23);
+  screen.SetCursor(1, 1);
+  screen.SetCursorVisible(true);
+  UpdateStatusLines();
+}
+
+Step GiveTime() {
+  DoorSession.sysopTimeAdjust -= 5;
+  UpdateStatusLines();
+  return Step::kGoOn;
+}
+Step TakeTime() {
+  DoorSession.sysopTimeAdjust += 5;
+  UpdateStatusLines();
+  return Step::kGoOn;
+}
+Step RaiseLevel() {
+  ++DoorSession.securityLevel;
+  UpdateStatusLines();
+  return Step::kGoOn;
+}
+Step LowerLevel() {
+  --DoorSession.securityLevel;
+  UpdateStatusLines();
+  return Step::kGoOn;
+}
+Step SwitchHelpLine() {
+  ToggleHelpLine();
+  return Step::kGoOn;
+}
+Step TogglePrinter() {
+  DoorSession.printerOn = Toggled(DoorSession.printerOn);
+  ShowHelpLine();
+  return Step::kGoOn;
+}
+Step TogglePageBell() {
+  DoorSession.pageBell = Toggled(DoorSession.pageBell);
+  ShowHelpLine();
+  return Step::kGoOn;
+}
+Step Shell() {
+  DosShell();
+  return Step::kGoOn;
+}
+Step ToggleCallerAlarm() {
+  DoorSession.callerAlarm = Toggled(DoorSession.callerAlarm);
+  ShowHelpLine();
+  return Step::kGoOn;
+}
+Step ReturnToBbs() { ExitDoor("Y"); }
+Step ToggleLocalDisplay() {
+  if (DoorSession.localDisplayOn == -1) {
+    LocalDisplayOff();
+  } else {
+    LocalDisplayOn();
+  }
+  return Step::kGoOn;
+}
+Step Chat() {
+  if (DoorSession.chatActive != 1) SysopChat();
+  return Step::kGoOn;
+}
+Step FlagX() {
+  FlipSysopFlag("X");
+  return Step::kGoOn;
+}
+Step FlagN() {
+  FlipSysopFlag("N");
+  return Step::kGoOn;
+}
+Step EndChat() {
+  if (DoorSession.chatActive != 1) return Step::kGoOn;
+  DoorSession.inputText = kEscapeText;
+  return Step::kReturnNow;
+}
+
+struct SysopKey {
+  int code;
+  Step (*action)();
+};
+
+// Only keys of the local keyboard come here; no caller byte reaches them.
+constexpr SysopKey kSysopKeys[] = {
+    {0x4800, GiveTime},            // Up arrow: the caller gains 5 minutes
+    {0x5000, TakeTime},            // Down arrow: the caller loses 5 minutes
+    {0x4D00, RaiseLevel},          // Right arrow
+    {0x4B00, LowerLevel},          // Left arrow
+    {0x4700, SwitchHelpLine},      // Home
+    {0x3D00, TogglePrinter},       // F3
+    {0x3E00, TogglePageBell},      // F4
+    {0x3F00, Shell},               // F5
+    {0x4100, ToggleCallerAlarm},   // F7
+    {0x4200, ReturnToBbs},         // F8
+    {0x4300, ToggleLocalDisplay},  // F9
+    {0x4400, Chat},                // F10
+    {0x2D00, FlagX},               // Alt-X, PCBoard kinds only
+    {0x3100, FlagN},               // Alt-N, PCBoard kinds only
+    {kEscape, EndChat},            // Esc, during a chat only
+};
+
+Step SysopKeyAction(const std::string& key) {
+  int code = KeyCode(key);
+  for (const SysopKey& entry : kSysopKeys) {
+    if (entry.code == code) return entry.action();
+  }
+  return Step::kGoOn;
+}
+
+// The status lines are redrawn once at every half minute of the clock.
+void RefreshStatusLines(InputCall& call) {
+  if (Now() % kStatusRefreshSeconds == 0) {
+    if (!call.refreshLatch) {
+      UpdateStatusLines();
+      call.refreshLatch = true;
+    }
+  } else {
+    call.refreshLatch = false;
+  }
+}
+
+bool OwnTimeoutExpired(const InputCall& call, int32_t timeoutSeconds) {
+  if (timeoutSeconds == 0) return false;
+  int64_t limit = std::llabs(static_cast<int64_t>(timeoutSeconds));
+  return SecondsBetween(call.startTime, Now()) > limit;
+}
+
+}  // namespace
+
+int KeyCode(const std::string& key) {
+  int first = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+  int second = key.size() < 2 ? 0 : static_cast<unsigned char>(key[1]);
+  int code = first + 256 * second;
+  DoorSession.lastKeyCode = static_cast<int16_t>(code);
+  return code;
+}
+
+void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int autoReturn,
+              const std::string& prompt, int promptFg, int promptBg, int row, int column,
+              int echo) {
+  DoorSessionRecord& s = DoorSession;
+  platform::System& system = platform::Current();
+  system.Screen().SetCursorVisible(true);
+  s.inputText.clear();
+  InputCall call;
+  call.maxLength = maxLength;
+  call.echoFg = echoFg;
+  call.echoBg = echoBg;
+  call.autoReturn = autoReturn;
+  call.echo = echo;
+  call.startTime = Now();
+  s.lastKeyTime = call.startTime;
+  DisplayText(prompt, promptFg, promptBg, 0, 0, row, column, 0, 0, 0, 1);
+  call.startColumn = s.cursorColumn;
+
+  for (;;) {
+    PortHonourCarrierSignal();
+    CheckTimeouts(s.lastKeyTime);
+    RefreshStatusLines(call);
+    bool remote = s.localMode == 0;
+    if (remote && PortNoCarrier() != 0) CarrierLost();
+
+    // The caller's character is handled before the local key is read, so a
+    // key of each side in one pass are taken one after the other; when the
+    // caller's key ends the answer the sysop's key stays unread for the next
+    // call.
+    bool anyKey = false;
+    if (remote) {
+      std::string key = CallerKey();
+      if (!key.empty()) {
+        anyKey = true;
+        if (EditWithKey(call, key) == Step::kAnswered) break;
+      }
+    }
+    std::string local = system.ReadKey();
+    if (!local.empty()) {
+      anyKey = true;
+      if (EditWithKey(call, local) == Step::kAnswered) break;
+      s.lastKeyTime = Now();
+      if (SysopKeyAction(local) == Step::kReturnNow) return;
+    }
+
+    if (OwnTimeoutExpired(call, timeoutSeconds)) {
+      s.inputText = "-1";
+      return;
+    }
+    if (!anyKey) WaitForKeyOrSecond();
+  }
+
+  // Normal end.
+  if (s.newlineOffOnce == 1) {
+    s.newlineOffOnce = 0;
+  } else {
+    NewLine(1);
+  }
+  if (!call.segments.empty()) {
+    std::string answer;
+    for (const std::string& segment : call.segments) answer += segment;
+    s.inputText = answer + s.inputText;
+  }
+}
+
+void PollKey() {
+  DoorSessionRecord& s = DoorSession;
+  s.inputText.clear();
+  if (s.localMode == 0) {
+    PortHonourCarrierSignal();
+    if (PortNoCarrier() != 0) CarrierLost();
+    s.inputText = CallerKey();
+  } else {
+    s.inputText = platform::Current().ReadKey();
+  }
+}
+
+void WaitForKeyOrSecond() {
+  platform::System& system = platform::Current();
+  system.Present();
+  system.WaitForInput(DoorSession.localMode != 0 ? nullptr : PortLine());
+}

@@ -1,0 +1,40 @@
+// The press-ENTER prompt: holds the screen until Enter is pressed on either
+// side. An ANSI caller sees it on row 23, removed again afterwards with the
+// cursor back where it was; other callers get it on a new line.
+#include "input/prompts.h"
+
+#include <string>
+
+#include "display/display_text.h"
+#include "display/screen_primitives.h"
+#include "door/session.h"
+#include "input/get_input.h"
+
+namespace {
+constexpr int kPromptRow = 23;
+}  // namespace
+
+void PressEnter() {
+  DoorSessionRecord& s = DoorSession;
+  if (s.cursorRow == kPromptRow) NewLine(1);
+  bool ansi = s.ansiTerminal == -1;
+  int16_t savedRow = s.cursorRow;
+  int16_t savedColumn = s.cursorColumn;
+  if (ansi) {
+    ClearToEndOfLine(kPromptRow, 1, 0);
+    DisplayText(" Press <%}ENTER}> to Continue ", 12, 0, 0, 0, kPromptRow, 1, 0, 1, 0, 1);
+  } else {
+    if (s.cursorRow < kPromptRow) NewLine(1);
+    DisplayText(std::string(27, ' ') + " Press <ENTER> to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0,
+                0);
+  }
+  // Typed characters are neither shown nor used; Enter ends the wait without
+  // a new line.
+  s.newlineOffOnce = 1;
+  GetInput(80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  if (ansi) {
+    ClearToEndOfLine(kPromptRow, 1, 0);
+    s.cursorRow = savedRow;
+    s.cursorColumn = savedColumn;
+  }
+}
