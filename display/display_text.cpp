@@ -1,0 +1,310 @@
+#include "display/display_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "door/conversions.h"
+#include "door/session.h"
+#include "platform/system.h"
+#include "serial/port.h"
+
+namespace {
+
+constexpr int kLastRow = 23;  // rows 24 and 25 belong to the status lines
+constexpr int kLastColumn = 80;
+constexpr const char* kEscapeCharacter = "\x1b";
+constexpr const char* kLineEnd = "\r\n";
+
+// Foreground parts by PC colour number, 15 also standing for any other value.
+constexpr const char* kForegroundParts[16] = {
+    "[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;", "[0;33;", "[0;37;",
+    "[1;30;", "[1;34;", "[1;32;", "[1;36;", "[1;31;", "[1;35;", "[1;33;", "[1;37;",
+};
+// Background parts by PC colour number; anything outside 1 to 7 is black.
+constexpr const char* kBackgroundParts[8] = {"40m", "44m", "42m", "46m",
+                                             "41m", "45m", "43m", "47m"};
+
+// The ColorMarkup code characters and the colours of their spans.
+struct MarkupCode {
+  char code;
+  int color;
+};
+constexpr MarkupCode kMarkupCodes[] = {
+    {'~', 9}, {'`', 10}, {'@', 11}, {'^', 12}, {'|', 13}, {'{', 14}, {'}', 15},
+};
+
+int CodeColor(char c) {
+  for (const MarkupCode& code : kMarkupCodes) {
+    if (code.code == c) return code.color;
+  }
+  return -1;
+}
+
+bool IsCode(char c) { return CodeColor(c) >= 0; }
+
+bool IsPrefixPair(char first, char second) {
+  return (first == '%' && second == '*') || (first == '*' && second == '%');
+}
+
+// Start-up stores ESC and CR LF in the session; output before that (or in a
+// test that skips it) still uses them rather than sending broken sequences.
+const std::string& EscapeText() {
+  static const std::string kDefault = kEscapeCharacter;
+  return DoorSession.escape.empty() ? kDefault : DoorSession.escape;
+}
+
+const std::string& LineEndText() {
+  static const std::string kDefault = kLineEnd;
+  return DoorSession.lineEnd.empty() ? kDefault : DoorSession.lineEnd;
+}
+
+const char* ForegroundPart(int foreground) {
+  if (DoorSession.ansiColor == 0 || foreground < 0 || foreground > 15) return kForegroundParts[15];
+  return kForegroundParts[foreground];
+}
+
+const char* BackgroundPart(int background) {
+  if (DoorSession.ansiColor == 0 || background < 1 || background > 7) return kBackgroundParts[0];
+  return kBackgroundParts[background];
+}
+
+// Appends the colour sequence of (foreground, background) without allocating.
+void AppendColor(std::string& out, int foreground, int background) {
+  out += EscapeText();
+  out += ForegroundPart(foreground);
+  out += BackgroundPart(background);
+}
+
+size_t ColorLength() { return EscapeText().size() + 9; }
+
+// The blink rule for a part that starts with the colour sequence of `color`:
+// a bright colour gets its sequence twice, the second with intensity 5, so
+// the bright set by the first stays; a normal one gets 5 in place of its 0.
+void ApplyBlink(std::string& part, int color, int background) {
+  size_t digit = EscapeText().size() + 1;  // the intensity digit after "ESC ["
+  if (color > 7) {
+    std::string twice;
+    twice.reserve(part.size() + ColorLength());
+    AppendColor(twice, color, background);
+    twice += part;
+    part.swap(twice);
+    digit += ColorLength();
+  }
+  if (digit < part.size()) part[digit] = '5';
+}
+
+void EraseFirst(std::string& text, char c) {
+  size_t at = text.find(c);
+  if (at != std::string::npos) text.erase(at, 1);
+}
+
+void AppendNumber(std::string& out, int value) {
+  char digits[12];
+  int length = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : value;
+  do {
+    digits[length++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) out += '-';
+  while (length > 0) out += digits[--length];
+}
+
+// The span pass: replaces each span of `colorText` by its colour sequences and
+// removes its code characters from `plainText`. After a span is replaced the
+// scan goes on just after the span's start, so spans inside it come next.
+void ColorSpans(std::string& colorText, std::string& plainText, int foreground, int background,
+                int blink) {
+  const std::string& escape = EscapeText();
+  size_t from = 0;  // 0-based index where the scan starts
+  std::string next;
+  for (;;) {
+    size_t i = from;
+    size_t j = std::string::npos;
+    for (; i < colorText.size(); ++i) {
+      if (!IsCode(colorText[i])) continue;
+      j = colorText.find(colorText[i], i + 1);
+      if (j != std::string::npos) break;
+    }
+    if (j == std::string::npos) return;
+
+    char code = colorText[i];
+    int spanColor = CodeColor(code);
+    bool spanBlinks = false;
+    EraseFirst(plainText, code);
+    EraseFirst(plainText, code);
+
+    size_t headLength;
+    if (i >= 2 && IsPrefixPair(colorText[i - 2], colorText[i - 1])) {
+      headLength = i - 2;
+      spanBlinks = true;
+      spanColor -= 8;
+    } else if (i >= 1 && colorText[i - 1] == '*') {
+      headLength = i - 1;
+      spanColor -= 8;
+    } else if (i >= 1 && colorText[i - 1] == '%') {
+      headLength = i - 1;
+      spanBlinks = true;
+    } else {
+      headLength = i;
+    }
+
+    std::string inner;
+    inner.reserve(ColorLength() * 2 + (j - i));
+    AppendColor(inner, spanColor, background);
+    inner.append(colorText, i + 1, j - i - 1);
+    std::string tail;
+    tail.reserve(ColorLength() * 2 + colorText.size() - j);
+    AppendColor(tail, foreground, background);
+    tail.append(colorText, j + 1, std::string::npos);
+    if (blink) ApplyBlink(tail, foreground, background);
+    if (spanBlinks) ApplyBlink(inner, spanColor, background);
+
+    next.clear();
+    next.reserve(headLength + inner.size() + tail.size() + 2 * (escape.size() + 3));
+    next.append(colorText, 0, headLength);
+    next += escape;
+    next += "[0m";
+    next += inner;
+    next += escape;
+    next += "[0m";
+    next += tail;
+    colorText.swap(next);
+    from = i + 1;
+  }
+}
+
+}  // namespace
+
+AnsiColorPair AnsiColorCodes(int foreground, int background) {
+  AnsiColorPair pair;
+  pair.foreground = EscapeText() + ForegroundPart(foreground);
+  pair.background = BackgroundPart(background);
+  return pair;
+}
+
+void StripMarkupPrefixes(std::string& text, int start) {
+  // Positions are 1-based and run to the length the text had on entry, even
+  // though the text shrinks as prefixes go.
+  const int lengthOnEntry = static_cast<int>(text.size());
+  for (int position = std::max(start, 1); position <= lengthOnEntry; ++position) {
+    size_t i = static_cast<size_t>(position - 1);
+    if (i + 2 < text.size() && IsPrefixPair(text[i], text[i + 1]) && IsCode(text[i + 2])) {
+      text.erase(i, 3);
+    }
+    if (i + 1 < text.size() && (text[i] == '*' || text[i] == '%') && IsCode(text[i + 1])) {
+      text.erase(i, 2);
+    }
+  }
+}
+
+void DisplayText(const std::string& text, int foreground, int background, int blink, int beep,
+                 int row, int column, int newLine, int center, int caseMode, int markup) {
+  int cursorRow = row != 0 ? row : DoorSession.cursorRow;
+  int cursorColumn = column != 0 ? column : DoorSession.cursorColumn;
+
+  std::string plainText = caseMode == 1 ? ToUpper(text) : caseMode == -1 ? ToLower(text) : text;
+  std::string colorText;
+  colorText.reserve(plainText.size() + 4 * ColorLength());
+  AppendColor(colorText, foreground, background);
+  colorText += plainText;
+  if (blink) ApplyBlink(colorText, foreground, background);
+
+  if (markup) {
+    size_t star = plainText.find('*');
+    size_t percent = plainText.find('%');
+    if (star != std::string::npos || percent != std::string::npos) {
+      int start = 1;
+      if (star != std::string::npos && percent != std::string::npos) {
+        start = static_cast<int>(std::min(star, percent)) + 1;
+      }
+      StripMarkupPrefixes(plainText, start);
+    }
+    if (!DoorSession.markupOffOnce) {
+      ColorSpans(colorText, plainText, foreground, background, blink);
+    }
+  }
+
+  cursorRow = std::clamp(cursorRow, 1, kLastRow);
+  cursorColumn = std::clamp(cursorColumn, 1, kLastColumn);
+  if (center == 1 && plainText.size() < 81) {
+    int freeWidth = kLastColumn - static_cast<int>(plainText.size());
+    cursorColumn = freeWidth > 1 ? freeWidth / 2 : 1;
+  }
+  DoorSession.cursorRow = static_cast<int16_t>(cursorRow);
+  DoorSession.cursorColumn = static_cast<int16_t>(cursorColumn);
+
+  std::string line;
+  if (DoorSession.ansiTerminal == -1) {
+    const std::string& body = DoorSession.ansiColor == -1 ? colorText : plainText;
+    const std::string& escape = EscapeText();
+    line.reserve(body.size() + 2 * escape.size() + 12);
+    line += escape;
+    line += '[';
+    AppendNumber(line, cursorRow);
+    line += ';';
+    AppendNumber(line, cursorColumn);
+    line += 'f';
+    line += body;
+    line += escape;
+    line += "[0m";
+  } else {
+    line.reserve(plainText.size() + 1);
+    line = plainText;
+  }
+
+  if (DoorSession.localDisplayOn == -1) WriteConsole(cursorRow, cursorColumn, line);
+  if (DoorSession.localMode == 0) {
+    if (beep) line += '\a';  // the bell rings on the caller's side only
+    PortSend(line);
+    PortHonourCarrierSignal();
+  }
+
+  int64_t endColumn = static_cast<int64_t>(cursorColumn) + static_cast<int64_t>(plainText.size());
+  DoorSession.cursorColumn = static_cast<int16_t>(std::min<int64_t>(endColumn, kLastColumn));
+  if (newLine) NewLine(1);
+
+  platform::Current().Screen().SetColor(15, 0);
+  DoorSession.markupOffOnce = 0;
+}
+
+void NewLine(int count) {
+  if (count < 1) return;
+  for (int n = 0; n < count; ++n) {
+    if (DoorSession.localMode == 0) {
+      PortSend(LineEndText());
+      PortHonourCarrierSignal();
+    }
+    if (DoorSession.localDisplayOn == -1) {
+      // The line ends inside the door's rows, so the bottom row scrolls only
+      // rows 1 to 23, whatever window the status lines left in force.
+      platform::LocalScreen& screen = platform::Current().Screen();
+      int top = screen.WindowTop();
+      int bottom = screen.WindowBottom();
+      screen.SetWindow(1, kLastRow);
+      WriteConsole(DoorSession.cursorRow, DoorSession.cursorColumn, kLineEnd);
+      screen.SetWindow(top, bottom);
+    }
+    int nextRow = DoorSession.cursorRow + 1;
+    if (nextRow > kLastRow) {
+      // Past the bottom row the caller gets a second line end, except right
+      // after an input that ended on a lone CR.
+      if (DoorSession.inputText != "\r" && DoorSession.localMode == 0) {
+        PortSend(LineEndText());
+        PortHonourCarrierSignal();
+      }
+      nextRow = kLastRow;
+    }
+    DoorSession.cursorRow = static_cast<int16_t>(nextRow);
+  }
+  DoorSession.cursorColumn = 1;
+}
+
+void WriteConsole(int row, int column, const std::string& bytes) {
+  // "CONS:" on this machine is the local screen's console driver; it is left
+  // alone while the sysop has the local display off.
+  if (DoorSession.localDisplayOn != -1) return;
+  platform::LocalScreen& screen = platform::Current().Screen();
+  screen.SetCursor(row, column);
+  screen.ConsoleWrite(bytes);
+}
