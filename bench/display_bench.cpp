@@ -22,11 +22,11 @@ std::vector<std::string> PageLines() {
   std::vector<std::string> lines;
   for (int n = 1; n <= kPageLines; ++n) {
     std::string line = "}1:" + std::to_string(n) + "} In the beginning God created the *{heaven{ ";
-    line += "and the %^earth^. And the earth was without form";
+    line += "and the %^earth^. And the earth was";
     // The markup characters are not shown, so they do not count.
     size_t plain = 0;
     for (char c : line) plain += std::string_view("}{^*%").find(c) == std::string_view::npos;
-    if (plain < 80) line.append(80 - plain, ' ');
+    line.append(80 - plain, ' ');
     lines.push_back(line);
   }
   return lines;
@@ -35,8 +35,9 @@ std::vector<std::string> PageLines() {
 void StartSession(platform::MemorySystem& system) {
   platform::SetCurrent(&system);
   ResetDoorSession();
-  DoorSession.escape = "\x1b";
-  DoorSession.lineEnd = "\r\n";
+  // Assigned as strings: GCC 12 warns falsely (-Wrestrict) on a literal here.
+  DoorSession.escape = std::string(1, '\x1b');
+  DoorSession.lineEnd = std::string("\r\n");
   DoorSession.cursorRow = 1;
   DoorSession.cursorColumn = 1;
   DoorSession.ansiTerminal = -1;
