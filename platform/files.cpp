@@ -1,0 +1,526 @@
+// Numbered files over POSIX descriptors, DOS-like path resolution and the one
+// errno table. Every descriptor is opened close-on-exec so the sysop's shell
+// never inherits the door's files.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/run_time_error.h"
+#include "platform/system.h"
+
+namespace platform::files {
+
+namespace {
+
+// Error numbers of the door's error table used here by name.
+constexpr int kIllegalFunctionCall = 5;
+constexpr int kBadFileNumber = 52;
+constexpr int kFileNotFound = 53;
+constexpr int kBadFileMode = 54;
+constexpr int kFileAlreadyOpen = 55;
+constexpr int kDeviceIoError = 57;
+constexpr int kDiskFull = 61;
+constexpr int kInputPastEnd = 62;
+constexpr int kBadRecordNumber = 63;
+constexpr int kBadFileName = 64;
+constexpr int kPathFileAccess = 75;
+constexpr int kPathNotFound = 76;
+
+// BASIC's file numbers run from 1 to 255.
+constexpr int kHighestNumber = 255;
+// Line files and random files read this much at a time, so the viewer's and
+// the search's record loops cost one system call per block, not per record.
+constexpr int64_t kBlockBytes = 64 * 1024;
+// A DOS text file may end with Ctrl-Z; BASIC's line input stops there.
+constexpr char kCtrlZ = 0x1A;
+
+struct ErrnoEntry {
+  int error;
+  int number;
+};
+
+// errno to the door's error number: the only place this mapping lives.
+constexpr ErrnoEntry kErrnoTable[] = {
+    {ENOENT, kFileNotFound},   {ENOTDIR, kPathNotFound},    {ELOOP, kPathNotFound},
+    {ENOSPC, kDiskFull},       {EDQUOT, kDiskFull},         {EFBIG, kDiskFull},
+    {EACCES, 70},              {EPERM, 70},                 {EROFS, 70},
+    {ETXTBSY, 70},             {ENAMETOOLONG, kBadFileName}, {EINVAL, kBadFileName},
+    {EILSEQ, kBadFileName},    {EISDIR, kPathFileAccess},   {EBUSY, kPathFileAccess},
+    {EEXIST, 58},              {EIO, kDeviceIoError},       {ENXIO, 68},
+    {ENODEV, 68},              {EBADF, kBadFileNumber},     {ETIMEDOUT, 24},
+};
+
+enum class Mode { kInput, kOutput, kAppend, kRandom };
+
+struct OpenFile {
+  Mode mode;
+  int fd = -1;
+  std::string path;
+  // kInput: bytes read but not yet handed out, and whether the file is spent.
+  std::string pending;
+  size_t pendingAt = 0;
+  bool atEnd = false;
+  // kRandom: record length and a cached block of the file.
+  int recordLength = 0;
+  int64_t blockStart = -1;
+  std::string block;
+};
+
+std::map<int, std::unique_ptr<OpenFile>>& Table() {
+  static std::map<int, std::unique_ptr<OpenFile>> table;
+  return table;
+}
+
+[[noreturn]] void Fail(int number) { throw RunTimeError(number); }
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The error for a failed operation on `resolved`: the table's number, except
+// that a name whose directory does not exist is "Path not found", as on DOS.
+[[noreturn]] void FailErrno(int error, const std::string& resolved) {
+  int number = ErrorFromErrno(error);
+  if (number == kFileNotFound && !IsDirectory(ParentOf(resolved))) number = kPathNotFound;
+  Fail(number);
+}
+
+OpenFile& Get(int number) {
+  auto it = Table().find(number);
+  if (it == Table().end()) Fail(kBadFileNumber);
+  return *it->second;
+}
+
+OpenFile& GetIn(int number, Mode mode) {
+  OpenFile& file = Get(number);
+  if (file.mode != mode) Fail(kBadFileMode);
+  return file;
+}
+
+// A name DOS would refuse outright: empty, or holding a NUL.
+void CheckName(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) Fail(kBadFileName);
+}
+
+void CheckNumber(int number) {
+  if (number < 1 || number > kHighestNumber) Fail(kBadFileNumber);
+  if (Table().count(number) != 0) Fail(kFileAlreadyOpen);
+}
+
+// Opens `resolved` with `flags`; a directory is refused. With
+// `readOnlyFallback`, a file that may not be written is opened for reading:
+// book files are often installed read-only.
+int OpenDescriptor(const std::string& resolved, int flags, bool readOnlyFallback = false) {
+  int fd = ::open(resolved.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0 && readOnlyFallback && (errno == EACCES || errno == EROFS)) {
+    fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) FailErrno(errno, resolved);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Fail(kPathFileAccess);
+  }
+  return fd;
+}
+
+void Open(int number, const std::string& path, Mode mode, int flags, int recordLength = 0) {
+  CheckNumber(number);
+  CheckName(path);
+  std::string resolved = Resolve(path);
+  auto file = std::make_unique<OpenFile>();
+  file->mode = mode;
+  file->fd = OpenDescriptor(resolved, flags, mode == Mode::kRandom);
+  file->path = resolved;
+  file->recordLength = recordLength;
+  Table()[number] = std::move(file);
+}
+
+// Refills an input file's buffer; false at the end of the file.
+bool Fill(OpenFile& file) {
+  if (file.atEnd) return false;
+  if (file.pendingAt < file.pending.size()) return true;
+  file.pending.resize(kBlockBytes);
+  file.pendingAt = 0;
+  ssize_t got;
+  do {
+    got = ::read(file.fd, file.pending.data(), file.pending.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    int error = errno;
+    file.pending.clear();
+    FailErrno(error, file.path);
+  }
+  file.pending.resize(static_cast<size_t>(got));
+  size_t ctrlZ = file.pending.find(kCtrlZ);
+  if (ctrlZ != std::string::npos) {
+    file.pending.resize(ctrlZ);
+    file.atEnd = true;  // nothing after the end-of-file mark is read
+    return !file.pending.empty();
+  }
+  if (got == 0) file.atEnd = true;
+  return got > 0;
+}
+
+// The next byte of an input file without taking it; -1 at the end.
+int Peek(OpenFile& file) {
+  if (file.pendingAt >= file.pending.size() && !Fill(file)) return -1;
+  return static_cast<unsigned char>(file.pending[file.pendingAt]);
+}
+
+void WriteAll(int fd, const std::string& bytes, const std::string& path) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) FailErrno(errno, path);
+    if (put == 0) Fail(kDiskFull);
+    done += static_cast<size_t>(put);
+  }
+}
+
+// pwrite of all of `bytes`; returns 0 or the errno of the failure.
+int PwriteAll(int fd, const std::string& bytes, int64_t offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                           static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
+    done += static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+// DOS folds only the ASCII letters.
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+// The entry of `directory` that `name` stands for: itself when it exists,
+// else the first in sorted order that differs from it only in case, else
+// `name` unchanged (a new file gets its name as given).
+std::string MatchComponent(const std::string& directory, const std::string& name) {
+  if (name == "." || name == "..") return name;
+  std::string exact = directory + "/" + name;
+  struct stat st;
+  if (::lstat(exact.c_str(), &st) == 0) return name;
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return name;
+  std::string best;
+  bool found = false;
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (!EqualIgnoringCase(entry->d_name, name)) continue;
+    if (!found || std::strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
+    found = true;
+  }
+  ::closedir(dir);
+  return found ? best : name;
+}
+
+}  // namespace
+
+int ErrorFromErrno(int error) {
+  for (const ErrnoEntry& entry : kErrnoTable) {
+    if (entry.error == error) return entry.number;
+  }
+  return kDeviceIoError;
+}
+
+std::string Resolve(const std::string& path) {
+  std::string rest = path;
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  std::string result;
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    // A DOS drive: only C:, and only where the sysop says what it stands for.
+    std::string driveC = Current().GetEnv("LAMPWRIGHT_DRIVE_C");
+    if ((rest[0] | 0x20) != 'c' || driveC.empty()) Fail(kPathNotFound);
+    while (driveC.size() > 1 && driveC.back() == '/') driveC.pop_back();
+    result = driveC;
+    rest = rest.substr(2);
+    if (result != "/") result += "/";
+  } else if (!rest.empty() && rest[0] == '/') {
+    result = "/";
+  }
+  bool missing = false;  // once a directory is missing, nothing below it exists
+  size_t at = 0;
+  while (at <= rest.size()) {
+    size_t slash = rest.find('/', at);
+    if (slash == std::string::npos) slash = rest.size();
+    std::string name = rest.substr(at, slash - at);
+    at = slash + 1;
+    if (name.empty()) continue;
+    std::string directory = result.empty() ? "." : result;
+    if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    std::string matched = missing ? name : MatchComponent(directory, name);
+    if (!missing) {
+      struct stat st;
+      std::string probe = (result.empty() ? "" : result) + matched;
+      if (::lstat(probe.c_str(), &st) != 0) missing = true;
+    }
+    result += matched;
+    if (at <= rest.size()) result += "/";
+  }
+  return result;
+}
+
+int FreeFile() {
+  for (int number = 1; number <= kHighestNumber; ++number) {
+    if (Table().count(number) == 0) return number;
+  }
+  Fail(kDeviceIoError);  // no "Too many files" in the door's table
+}
+
+void OpenInput(int number, const std::string& path) {
+  Open(number, path, Mode::kInput, O_RDONLY);
+}
+
+void OpenOutput(int number, const std::string& path) {
+  Open(number, path, Mode::kOutput, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+void OpenAppend(int number, const std::string& path) {
+  Open(number, path, Mode::kAppend, O_WRONLY | O_CREAT | O_APPEND);
+}
+
+void OpenRandom(int number, const std::string& path, int recordLength) {
+  if (recordLength <= 0) Fail(kIllegalFunctionCall);
+  Open(number, path, Mode::kRandom, O_RDWR | O_CREAT, recordLength);
+}
+
+bool IsOpen(int number) { return Table().count(number) != 0; }
+
+bool Eof(int number) {
+  OpenFile& file = GetIn(number, Mode::kInput);
+  return Peek(file) < 0;
+}
+
+std::string LineInput(int number) {
+  OpenFile& file = GetIn(number, Mode::kInput);
+  if (Peek(file) < 0) Fail(kInputPastEnd);
+  std::string line;
+  for (;;) {
+    int c = Peek(file);
+    if (c < 0) break;
+    ++file.pendingAt;
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (Peek(file) == '\n') ++file.pendingAt;
+      break;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  return line;
+}
+
+void Print(int number, const std::string& text) {
+  OpenFile& file = Get(number);
+  if (file.mode != Mode::kOutput && file.mode != Mode::kAppend) Fail(kBadFileMode);
+  WriteAll(file.fd, text, file.path);
+}
+
+int64_t Lof(int number) {
+  OpenFile& file = Get(number);
+  struct stat st;
+  if (::fstat(file.fd, &st) != 0) FailErrno(errno, file.path);
+  return static_cast<int64_t>(st.st_size);
+}
+
+std::string GetRecord(int number, int32_t record) {
+  OpenFile& file = GetIn(number, Mode::kRandom);
+  if (record <= 0) Fail(kBadRecordNumber);
+  const int64_t length = file.recordLength;
+  const int64_t offset = (static_cast<int64_t>(record) - 1) * length;
+  const bool cached = file.blockStart >= 0 && offset >= file.blockStart &&
+                      offset + length <= file.blockStart + kBlockBytes + length;
+  if (!cached) {
+    // Aligned blocks, each long enough for any record that starts inside it,
+    // so scrolling both ways and searching forward stay in the cache.
+    file.blockStart = offset / kBlockBytes * kBlockBytes;
+    file.block.assign(static_cast<size_t>(kBlockBytes + length), '\0');
+    size_t got = 0;
+    while (got < file.block.size()) {
+      ssize_t n = ::pread(file.fd, file.block.data() + got, file.block.size() - got,
+                          static_cast<off_t>(file.blockStart + static_cast<int64_t>(got)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        int error = errno;
+        file.blockStart = -1;
+        FailErrno(error, file.path);
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    file.block.resize(got);
+  }
+  // Bytes beyond the end of the file read as NULs, as a DOS GET leaves them.
+  std::string data(static_cast<size_t>(length), '\0');
+  int64_t from = offset - file.blockStart;
+  int64_t available = static_cast<int64_t>(file.block.size()) - from;
+  if (available > 0) {
+    file.block.copy(data.data(), static_cast<size_t>(std::min(available, length)),
+                    static_cast<size_t>(from));
+  }
+  return data;
+}
+
+void PutRecord(int number, int32_t record, const std::string& data) {
+  OpenFile& file = GetIn(number, Mode::kRandom);
+  if (record <= 0) Fail(kBadRecordNumber);
+  std::string bytes = data;
+  bytes.resize(static_cast<size_t>(file.recordLength), '\0');
+  int64_t offset = (static_cast<int64_t>(record) - 1) * file.recordLength;
+  file.blockStart = -1;  // the cached block may hold the old bytes
+  if (int error = PwriteAll(file.fd, bytes, offset)) FailErrno(error, file.path);
+}
+
+void Close(int number) {
+  auto it = Table().find(number);
+  if (it == Table().end()) return;  // closing a closed number does nothing, as in BASIC
+  int fd = it->second->fd;
+  std::string path = it->second->path;
+  Table().erase(it);
+  if (::close(fd) != 0 && errno != EINTR) FailErrno(errno, path);
+}
+
+void CloseAll() {
+  // Every descriptor is released even when one close reports a failure.
+  int firstError = 0;
+  std::string firstPath;
+  for (auto& [number, file] : Table()) {
+    if (::close(file->fd) != 0 && errno != EINTR && firstError == 0) {
+      firstError = errno;
+      firstPath = file->path;
+    }
+  }
+  Table().clear();
+  if (firstError != 0) FailErrno(firstError, firstPath);
+}
+
+bool CanOpenForReading(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  std::string resolved;
+  try {
+    resolved = Resolve(path);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  ::close(fd);
+  return file;
+}
+
+std::string ReadAll(const std::string& path) {
+  CheckName(path);
+  std::string resolved = Resolve(path);
+  int fd = OpenDescriptor(resolved, O_RDONLY);
+  std::string bytes;
+  std::string buffer(kBlockBytes, '\0');
+  for (;;) {
+    ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int error = errno;
+      ::close(fd);
+      FailErrno(error, resolved);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, 0, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void WriteAtomically(const std::string& path, const std::string& bytes) {
+  CheckName(path);
+  std::string resolved = Resolve(path);
+  if (IsDirectory(resolved)) Fail(kPathFileAccess);
+  std::string directory = ParentOf(resolved);
+  size_t slash = resolved.find_last_of('/');
+  std::string base = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+  std::string temp = (slash == std::string::npos ? std::string() : directory + "/") + "." +
+                     base + ".XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) FailErrno(errno, resolved);
+  int error = 0;
+  // The new file keeps the old one's permissions, so the board can still
+  // read and write it; a new file gets the usual ones.
+  struct stat old;
+  mode_t mode;
+  if (::stat(resolved.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0) error = errno;
+  if (error == 0) error = PwriteAll(fd, bytes, 0);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), resolved.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    FailErrno(error, resolved);
+  }
+  // The rename itself survives a crash once the directory is on disk.
+  int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+void WriteInPlace(const std::string& path, int64_t offset, const std::string& bytes) {
+  CheckName(path);
+  if (offset < 0) Fail(kBadRecordNumber);
+  std::string resolved = Resolve(path);
+  int fd = OpenDescriptor(resolved, O_WRONLY);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    FailErrno(error, resolved);
+  }
+  int error = PwriteAll(fd, bytes, offset);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  // A write that grew the file and then failed is cut back, so no torn
+  // record is left past the old end.
+  if (error != 0 && offset + static_cast<int64_t>(bytes.size()) > st.st_size) {
+    if (::ftruncate(fd, st.st_size) != 0) {
+      // Nothing more can be done; the first error is the one reported.
+    }
+  }
+  ::close(fd);
+  if (error != 0) FailErrno(error, resolved);
+}
+
+}  // namespace platform::files
