@@ -95,28 +95,6 @@ void RequireDos3() {
   ExitDoor("N");
 }
 
-// Step 6. On Linux a path routinely holds the switches' letters
-// (/usr/local/..., /srv/fdoors/...), so "LOCAL" and "/FD" count only as whole
-// words, and the interrupt number comes from the first word after the path
-// that starts with "/" (or from IRQ when a word names "%IRQ%").
-void ReadCommandLine() {
-  const std::string tail = ReadCommandTail();
-  DoorSession.commandTail = tail;
-  const std::vector<std::string> words = Words(tail);
-  for (size_t i = 1; i < words.size(); ++i) {
-    if (words[i].find("%IRQ%") != std::string::npos) {
-      DoorSession.irqNumber = TextToInt16(platform::Current().GetEnv("IRQ"));
-      break;
-    }
-    if (words[i][0] == '/') {
-      DoorSession.irqNumber = TextToInt16(words[i].substr(1, 2));
-      break;
-    }
-  }
-  if (TailHasWord(tail, "/FD")) DoorSession.useFossil = 1;
-  DoorSession.configPath = words.empty() ? std::string() : words[0];
-}
-
 [[noreturn]] void NoConfigurationFile() {
   LocalClear();
   LocalBell();
@@ -198,6 +176,28 @@ std::string ReadCommandTail() {
   std::string tail = platform::Current().CommandTail();
   tail = tail.substr(0, tail.find_first_of(std::string("\r\0", 2)));
   return ToUpper(TrimLeft(tail));
+}
+
+// On Linux a path routinely holds the switches' letters
+// (/usr/local/..., /srv/fdoors/...), so "LOCAL" and "/FD" count only as whole
+// words, and the interrupt number comes from the first word after the path
+// that starts with "/" (or from IRQ when a word names "%IRQ%").
+void ReadCommandLine() {
+  const std::string tail = ReadCommandTail();
+  DoorSession.commandTail = tail;
+  const std::vector<std::string> words = Words(tail);
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (words[i].find("%IRQ%") != std::string::npos) {
+      DoorSession.irqNumber = TextToInt16(platform::Current().GetEnv("IRQ"));
+      break;
+    }
+    if (words[i][0] == '/') {
+      DoorSession.irqNumber = TextToInt16(words[i].substr(1, 2));
+      break;
+    }
+  }
+  if (TailHasWord(tail, "/FD")) DoorSession.useFossil = 1;
+  DoorSession.configPath = words.empty() ? std::string() : words[0];
 }
 
 bool TailHasWord(const std::string& tail, const std::string& word) {

@@ -13,6 +13,10 @@ bool TailHasWord(const std::string& tail, const std::string& word);
 /// useFossil 1 (its failure screen and the exit when it does not answer),
 /// else directly with irqNumber. The idle port reset uses it too.
 void OpenSessionPort();
+/// Step 6 of start-up: commandTail, configPath (its first word), useFossil
+/// ("/FD" as a word) and irqNumber (the first "/" word after the path, or
+/// IRQ when a word names "%IRQ%").
+void ReadCommandLine();
 /// The command tail as the door reads it: leading blanks removed, cut at the
 /// first CR or NUL, letters in upper case.
 std::string ReadCommandTail();

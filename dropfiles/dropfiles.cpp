@@ -105,7 +105,7 @@ void ReadDropFile() {
     case kDropSfdoors: ReadSfdoors(); break;
     case kDropUserinfo: ReadUserinfoPair(); break;
     case kDropGtuser:
-      ReadGtuserPortAndNode();
+      ReadGtuserPortAndNode(ConfigFileNumber());
       ReadGtuser();
       break;
     case kDropTribbs: ReadTribbs(); break;
@@ -118,8 +118,7 @@ void ReadDropFile() {
   }
 }
 
-void ReadGtuserPortAndNode() {
-  const int config = ConfigFileNumber();
+void ReadGtuserPortAndNode(int config) {
   auto nextLine = [config](int16_t& field) {
     if (config > 0 && files::IsOpen(config) && !files::Eof(config)) {
       field = TextToInt16(Trim(files::LineInput(config)));

@@ -10,9 +10,10 @@ void ReadDropFile();
 /// The kind the end of `path` selects, in the order that settles overlaps;
 /// 0 for a name no reader knows.
 int16_t DropFileKindForPath(const std::string& path);
-/// GTUSER.BBS: configuration lines 5 and 6 as comPort and nodeNumber, each at
-/// least 1 (also when missing).
-void ReadGtuserPortAndNode();
+/// GTUSER.BBS: the next two lines of the configuration file open on
+/// `configFile` (lines 5 and 6) as comPort and nodeNumber, each at least 1
+/// (also when missing).
+void ReadGtuserPortAndNode(int configFile);
 /// Writes the drop file of dropFileKind back; the error screen for none.
 void WriteDropFile();
 /// Returns when `path` exists; otherwise reports and ends with 53 and `tag`.

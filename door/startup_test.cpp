@@ -1,0 +1,379 @@
+#include "door/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+#include "door/shutdown.h"
+#include "input/status_lines.h"
+#include "platform/files.h"
+#include "platform/memory_fixture.h"
+#include "serial/port.h"
+
+namespace {
+
+using platform::MemoryDoor;
+
+TEST(CommandTail, Switches) {
+  struct Case {
+    const char* tail;
+    const char* configPath;
+    bool local;
+    int16_t useFossil;
+    int16_t irqNumber;
+  };
+  const Case cases[] = {
+      {"C:\\DOORS\\READER.CFG /FD", "C:\\DOORS\\READER.CFG", false, 1, 0},
+      {"C:\\DOORS\\READER.CFG /5", "C:\\DOORS\\READER.CFG", false, 0, 5},
+      {"   c:\\doors\\reader.cfg /10", "C:\\DOORS\\READER.CFG", false, 0, 10},
+      {"c:\\doors\\reader.cfg local", "C:\\DOORS\\READER.CFG", true, 0, 0},
+      {"LOCAL", "LOCAL", true, 0, 0},
+      {"READER.CFG /FD /5", "READER.CFG", false, 1, 0},  // the first "/" word
+      {"READER.CFG /%IRQ%", "READER.CFG", false, 0, 7},  // IRQ is 7 below
+      {"READER.CFG\r/FD LOCAL", "READER.CFG", false, 0, 0},  // cut at the CR
+      // Linux paths hold the switches' letters; only whole words count.
+      {"/usr/local/lib/lampwright/reader.cfg", "/USR/LOCAL/LIB/LAMPWRIGHT/READER.CFG", false, 0, 0},
+      {"/srv/fdoors/reader.cfg /3", "/SRV/FDOORS/READER.CFG", false, 0, 3},
+      {"/opt/LOCALBBS/reader.cfg", "/OPT/LOCALBBS/READER.CFG", false, 0, 0},
+      {"", "", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    MemoryDoor door;
+    door.system.SetEnv("IRQ", "7");
+    door.system.SetCommandTail(c.tail);
+    ReadCommandLine();
+    EXPECT_EQ(DoorSession.configPath, c.configPath) << c.tail;
+    EXPECT_EQ(TailHasWord(DoorSession.commandTail, "LOCAL"), c.local) << c.tail;
+    EXPECT_EQ(DoorSession.useFossil, c.useFossil) << c.tail;
+    EXPECT_EQ(DoorSession.irqNumber, c.irqNumber) << c.tail;
+  }
+}
+
+TEST(CommandTail, NulInTheTail) {
+  MemoryDoor door;
+  door.system.SetCommandTail(std::string("READER.CFG\0 LOCAL", 17));
+  EXPECT_EQ(ReadCommandTail(), "READER.CFG");
+}
+
+TEST(CommandTail, WholeWords) {
+  EXPECT_TRUE(TailHasWord("LOCAL", "LOCAL"));
+  EXPECT_TRUE(TailHasWord("A.CFG  LOCAL ", "LOCAL"));
+  EXPECT_TRUE(TailHasWord("A.CFG\t/FD", "/FD"));
+  EXPECT_FALSE(TailHasWord("/USR/LOCAL/A.CFG", "LOCAL"));
+  EXPECT_FALSE(TailHasWord("A.CFG /FDX", "/FD"));
+  EXPECT_FALSE(TailHasWord("", "LOCAL"));
+}
+
+TEST(Configuration, NamesReplacedOnceEach) {
+  struct Case {
+    const char* line;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"%PCBDRIVE%%PCBDIR%\\PCBOARD.SYS", "C:\\pcb\\PCBOARD.SYS"},
+      {"%PCBDRIVE%\\NODE%PCBNODE%\\DOOR.SYS", "C:\\NODE\\DOOR.SYS"},  // unset: gone
+      {"/BBS/NODE%WCNODEID%/DOOR.SYS", "/BBS/NODE4/DOOR.SYS"},
+      {"%PCBDIR%%PCBDIR%", "\\pcb%PCBDIR%"},  // the first occurrence only
+      {"DOOR.SYS", "DOOR.SYS"},
+  };
+  for (const Case& c : cases) {
+    MemoryDoor door;
+    door.system.SetEnv("PCBDRIVE", "C:");
+    door.system.SetEnv("PCBDIR", "\\pcb");  // inserted unchanged, not upper-cased
+    door.system.SetEnv("WCNODEID", "4");
+    EXPECT_EQ(ReplaceConfigNames(c.line), c.result) << c.line;
+  }
+}
+
+TEST(LocalDefaults, AsTheTableSays) {
+  MemoryDoor door;
+  door.system.SetClock(1993, 6, 11, 9, 5, 42);
+  ApplyLocalDefaults();
+  const DoorSessionRecord& s = DoorSession;
+  EXPECT_EQ(s.userName, "SysOp");
+  EXPECT_EQ(s.firstName, "SysOp");
+  EXPECT_EQ(s.minutesLeftAtStart, 999);
+  EXPECT_EQ(s.timesOn, 1);
+  EXPECT_EQ(s.bbsName, "Local");
+  EXPECT_EQ(s.comPort, 1);
+  EXPECT_EQ(s.isSysop, 1);
+  EXPECT_EQ(s.localMode, 1);
+  EXPECT_EQ(s.nodeNumber, 1);
+  EXPECT_EQ(s.localDisplayOn, -1);
+  EXPECT_EQ(s.ansiTerminal, -1);
+  EXPECT_EQ(s.ansiColor, -1);
+  EXPECT_EQ(s.logonTime, "09:05");
+  EXPECT_EQ(s.logonMinute, 545);
+  EXPECT_EQ(s.lastCallDate, "061193");
+  EXPECT_EQ(s.connectSpeed, "LOCAL");
+  EXPECT_EQ(s.lockedSpeed, "LOCAL");
+  EXPECT_EQ(s.dropFileKind, kDropNone);
+}
+
+TEST(DosVersion, ZeroCountsAsOne) {
+  MemoryDoor door;
+  int major = -1;
+  int minor = -1;
+  door.system.SetDosVersion(0);
+  GetDosVersion(major, minor);
+  EXPECT_EQ(major, 1);
+  door.system.SetDosVersion(6);
+  GetDosVersion(major, minor);
+  EXPECT_EQ(major, 6);
+}
+
+// A board that wrote a DOOR.SYS for a caller on COM2 and a configuration
+// naming it.
+const char kDoorSys[] =
+    "COM2:\r\n2400\r\n8\r\n1\r\n38400\r\nY\r\nN\r\nN\r\nN\r\nJOHN PUBLIC\r\nSPRINGFIELD\r\n"
+    "555-1212\r\n555-3434\r\nPW\r\n50\r\n12\r\n06/10/93\r\n3600\r\n60\r\nNG\r\n24\r\nN\r\n"
+    "1\r\n1\r\n12/31/99\r\n17\r\nZ\r\n0\r\n0\r\n0\r\n0\r\n01/01/60\r\n";
+const char kConfig[] = "%PCBDIR%door.sys\r\n  Main Board  \r\nJane\r\nSysop\r\n";
+
+struct BoardDoor : MemoryDoor {
+  explicit BoardDoor(const std::string& tail = "reader.cfg") {
+    WriteFile("door.sys", kDoorSys);
+    WriteFile("reader.cfg", kConfig);
+    system.SetCommandTail(tail);
+    DoorSession.productName = "Lampwright";
+    DoorSession.productVersion = "1.0";
+  }
+  std::string Screen() {
+    std::string text;
+    for (int row = 1; row <= 25; ++row) text += system.Screen().RowText(row) + "\n";
+    return text;
+  }
+  std::string DoorSysLine(int line) {
+    std::string text = ReadFile("door.sys");
+    size_t at = 0;
+    for (int i = 1; i < line; ++i) at = text.find("\r\n", at) + 2;
+    return text.substr(at, text.find("\r\n", at) - at);
+  }
+};
+
+TEST(StartSession, FromDoorSysToAReadySession) {
+  BoardDoor door;
+  EXPECT_FALSE(door.Run([] { StartSession(); }));
+  const DoorSessionRecord& s = DoorSession;
+  EXPECT_EQ(s.dropFilePath, "DOOR.SYS");
+  EXPECT_EQ(s.bbsName, "Main Board");
+  EXPECT_EQ(s.sysopName, "Jane Sysop");
+  EXPECT_EQ(s.dropFileKind, kDropDoorSys);
+  EXPECT_EQ(s.firstName, "JOHN");
+  EXPECT_EQ(s.localMode, 0);
+  EXPECT_EQ(s.comPort, 2);
+  EXPECT_EQ(s.lineEnd, "\r\n");
+  EXPECT_EQ(s.escape, "\x1b");
+  EXPECT_EQ(s.doorStartMinute, 780);
+  EXPECT_EQ(s.lastKeyTime, 13 * 3600);
+  EXPECT_EQ(s.minutesLeft, 60);  // the first status update ran
+  EXPECT_EQ(door.system.LineState().opens, 1);
+  // The configuration file stays open for the main program to close.
+  EXPECT_TRUE(platform::files::IsOpen(ConfigFileNumber()));
+  // Nothing goes to the caller before the port opens.
+  EXPECT_TRUE(door.system.CallerReceived().empty());
+}
+
+TEST(StartSession, CallerToFarewellInMemory) {
+  struct Case {
+    const char* reply;  // the terminal's answer to the cursor-position request
+    const char* mode;
+    int16_t ansiTerminal;
+  };
+  const Case cases[] = {{"\x1b[12;1R", "Y", -1}, {"", "Y", 0}, {"\x1b[12;1R", "N", -1}};
+  for (const Case& c : cases) {
+    BoardDoor door;
+    door.system.CallerSends(c.reply, 0.4);
+    EXPECT_TRUE(door.Run([&] {
+      StartSession();
+      platform::files::CloseAll();
+      DetectTerminal();
+      EXPECT_EQ(DoorSession.ansiTerminal, c.ansiTerminal);
+      if (c.ansiTerminal == -1) {
+        // One round trip, and nothing of the reply is left for the prompt.
+        EXPECT_LT(door.system.Elapsed(), 1.5);
+      } else {
+        EXPECT_GE(door.system.Elapsed(), 3.9);  // two tries of 2 seconds
+      }
+      door.system.Advance(5 * 60);
+      UpdateStatusLines();
+      door.system.ClearCallerReceived();
+      ExitDoor(c.mode);
+    })) << c.mode;
+    const std::string& sent = door.system.CallerReceived();
+    if (std::string(c.mode) == "N") {
+      EXPECT_TRUE(sent.empty());
+    } else if (c.ansiTerminal == 0) {
+      // No ANSI: plain text, each line preceded by the blanks that centre it.
+      EXPECT_EQ(sent, "\r\n" + std::string(25, ' ') + "Thank you for using Lampwright\r\n\r\n" +
+                          std::string(22, ' ') + "Please wait while Main Board reloads. \r\n");
+    } else {
+      EXPECT_NE(sent.find("Thank you for using "), std::string::npos);
+      EXPECT_NE(sent.find("Please wait while "), std::string::npos);
+      EXPECT_NE(sent.find("Main Board"), std::string::npos);
+      EXPECT_EQ(sent.find('|'), std::string::npos);
+      EXPECT_EQ(sent.find("\x1b[6n"), std::string::npos);
+    }
+    EXPECT_EQ(door.DoorSysLine(19), "55") << c.mode;  // the minutes left at exit
+    EXPECT_EQ(door.DoorSysLine(17), "06-10-93") << c.mode;
+    EXPECT_EQ(door.system.LineState().closes, 1) << c.mode;
+    EXPECT_FALSE(door.FileThere("GHOUSE.ERR"));
+  }
+}
+
+TEST(DetectTerminal, SendsTheRequestAndPurgesTheReply) {
+  BoardDoor door;
+  EXPECT_FALSE(door.Run([] { StartSession(); }));
+  door.system.CallerSends("\x1b[24;80Rjunk", 0.2);
+  EXPECT_FALSE(door.Run([] { DetectTerminal(); }));
+  EXPECT_EQ(door.system.CallerReceived(), "\x1b[6n");
+  EXPECT_EQ(DoorSession.ansiTerminal, -1);
+  EXPECT_TRUE(door.system.LineState().input.empty());
+}
+
+TEST(DetectTerminal, ALateBracketStillCounts) {
+  // An incomplete answer within the 2 seconds is taken as ANSI when its "["
+  // came back.
+  BoardDoor door;
+  EXPECT_FALSE(door.Run([] { StartSession(); }));
+  door.system.CallerSends("\x1b[", 1.0);
+  EXPECT_FALSE(door.Run([] { DetectTerminal(); }));
+  EXPECT_EQ(DoorSession.ansiTerminal, -1);
+  EXPECT_LT(door.system.Elapsed(), 2.5);
+  EXPECT_EQ(door.system.CallerReceived(), "\x1b[6n");
+}
+
+TEST(DetectTerminal, NoAnswerTriesTwice) {
+  BoardDoor door;
+  EXPECT_FALSE(door.Run([] { StartSession(); }));
+  DoorSession.ansiTerminal = 0;
+  EXPECT_FALSE(door.Run([] { DetectTerminal(); }));
+  EXPECT_EQ(door.system.CallerReceived(), "\x1b[6n\x1b[6n");
+  EXPECT_EQ(DoorSession.ansiTerminal, 0);
+  EXPECT_GE(door.system.Elapsed(), 3.9);
+  EXPECT_LE(door.system.Elapsed(), 6.0);
+}
+
+TEST(StartSession, LocalSessionNeverTouchesTheLine) {
+  BoardDoor door("local");
+  EXPECT_EQ(RunDoor([&] {
+              StartSession();
+              platform::files::CloseAll();
+              DetectTerminal();
+              EXPECT_EQ(DoorSession.ansiTerminal, -1);
+              EXPECT_EQ(DoorSession.localMode, 1);
+              EXPECT_EQ(DoorSession.dropFileKind, kDropNone);
+              EXPECT_EQ(DoorSession.firstName, "SysOp");
+              ExitDoor("Y");
+            }),
+            0);
+  EXPECT_EQ(door.system.LineState().opens, 0);
+  EXPECT_TRUE(door.system.CallerReceived().empty());
+  EXPECT_NE(door.Screen().find("Returning you to DOS"), std::string::npos);
+  EXPECT_EQ(door.ReadFile("door.sys"), kDoorSys);  // nothing written back
+}
+
+TEST(StartSession, DosOlderThan3) {
+  {
+    BoardDoor door;
+    door.system.SetDosVersion(2);
+    EXPECT_TRUE(door.Run([] { StartSession(); }));
+    // The quiet exit found no drop file and said so.
+    EXPECT_NE(door.Screen().find("Error writing System File!!"), std::string::npos);
+    EXPECT_EQ(door.system.Screen().Bells(), 3);
+    EXPECT_GE(door.system.Elapsed(), 6.8);
+    EXPECT_EQ(door.system.LineState().opens, 0);
+    EXPECT_EQ(door.ReadFile("door.sys"), kDoorSys);
+  }
+  {
+    BoardDoor door("LOCAL");
+    door.system.SetDosVersion(2);
+    EXPECT_TRUE(door.Run([] { StartSession(); }));
+    const std::string screen = door.Screen();
+    EXPECT_NE(screen.find("This program requires the use of DOS 3.x and above!!"),
+              std::string::npos);
+    EXPECT_NE(screen.find("Returning you to DOS"), std::string::npos);
+    EXPECT_EQ(screen.find("Error writing"), std::string::npos);
+  }
+}
+
+TEST(StartSession, NoConfigurationFileNamed) {
+  BoardDoor door("   ");
+  EXPECT_TRUE(door.Run([] { StartSession(); }));
+  EXPECT_EQ(door.system.Screen().RowText(20).substr(19, 41),
+            "No Configuration file has been specified!");
+  EXPECT_EQ(door.system.Screen().CharAt(8, 20 + 1), '#');  // the big "ERROR!"
+  EXPECT_GE(door.system.Elapsed(), 2.9);
+  EXPECT_FALSE(door.FileThere("GHOUSE.ERR"));
+  EXPECT_EQ(door.ReadFile("door.sys"), kDoorSys);
+}
+
+TEST(StartSession, ConfigurationFailuresAreRunTimeErrorsOfStep9) {
+  struct Case {
+    const char* config;  // null: no file
+    const char* logged;
+  };
+  const Case cases[] = {
+      {nullptr, "ERROR #  53  in Line 9  ON "},
+      {"DOOR.SYS\r\nBBS\r\nJane\r\n", "ERROR #  62  in Line 9  ON "},
+  };
+  for (const Case& c : cases) {
+    MemoryDoor door;
+    door.system.SetCommandTail("READER.CFG");
+    if (c.config != nullptr) door.WriteFile("READER.CFG", c.config);
+    EXPECT_TRUE(door.Run([] { StartSession(); }));
+    EXPECT_NE(door.ReadFile("GHOUSE.ERR").find(c.logged), std::string::npos) << c.logged;
+  }
+}
+
+TEST(StartSession, MissingDoorSysIsLoggedWithTag30) {
+  MemoryDoor door;
+  door.system.SetCommandTail("READER.CFG");
+  door.WriteFile("READER.CFG", "DOOR.SYS\r\nBBS\r\nJane\r\nSysop\r\n");
+  EXPECT_TRUE(door.Run([] { StartSession(); }));
+  EXPECT_NE(door.ReadFile("GHOUSE.ERR").find("Gatehouse: ERROR #  53  in Line 30  ON 06-11-1993 AT "),
+            std::string::npos);
+}
+
+TEST(StartSession, PortByMode) {
+  {
+    BoardDoor door("reader.cfg /FD");
+    EXPECT_FALSE(door.Run([] { StartSession(); }));
+    EXPECT_EQ(DoorSession.useFossil, 1);
+    EXPECT_EQ(DoorSession.fossilStatus, 0x1954);
+    EXPECT_EQ(door.system.LineState().opens, 1);
+  }
+  {
+    // The FOSSIL "driver" does not answer: its message, 5 seconds, the exit
+    // with the drop file written back.
+    BoardDoor door("reader.cfg /FD");
+    door.system.SetLineFails(true);
+    EXPECT_TRUE(door.Run([] { StartSession(); }));
+    EXPECT_EQ(door.system.Screen().RowText(10).find("Fossil driver not initialized!") !=
+                  std::string::npos,
+              true);
+    EXPECT_GE(door.system.Elapsed(), 4.9);
+    EXPECT_FALSE(door.FileThere("GHOUSE.ERR"));
+    EXPECT_EQ(door.DoorSysLine(17), "06-10-93");  // rewritten by the exit
+  }
+  {
+    // Directly on the line: a line that cannot be opened is error 68.
+    BoardDoor door("reader.cfg /5");
+    door.system.SetLineFails(true);
+    EXPECT_TRUE(door.Run([] { StartSession(); }));
+    EXPECT_NE(door.ReadFile("GHOUSE.ERR").find("ERROR #  68  in Line 14 "), std::string::npos);
+  }
+}
+
+TEST(StartSession, CarrierSignalArmedForACaller) {
+  BoardDoor door;
+  EXPECT_FALSE(door.Run([] { StartSession(); }));
+  door.system.HangUp();
+  PortRaiseCarrierSignal();
+  EXPECT_TRUE(door.Run([] { PortHonourCarrierSignal(); }));
+  EXPECT_NE(door.Screen().find("Carrier lost ... Loading Main Board"), std::string::npos);
+}
+
+}  // namespace
