@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "door/conversions.h"
+#include "door/error_trap.h"
 #include "door/session.h"
+#include "platform/run_time_error.h"
 #include "platform/system.h"
 #include "serial/port.h"
 
@@ -200,6 +202,8 @@ void StripMarkupPrefixes(std::string& text, int start) {
 
 void DisplayText(const std::string& text, int foreground, int background, int blink, int beep,
                  int row, int column, int newLine, int center, int caseMode, int markup) {
+  // A failure while sending is logged as the output module's.
+  platform::ErrorLocation scope(kLocOutput);
   int cursorRow = row != 0 ? row : DoorSession.cursorRow;
   int cursorColumn = column != 0 ? column : DoorSession.cursorColumn;
 
@@ -270,6 +274,7 @@ void DisplayText(const std::string& text, int foreground, int background, int bl
 
 void NewLine(int count) {
   if (count < 1) return;
+  platform::ErrorLocation scope(kLocOutput);
   for (int n = 0; n < count; ++n) {
     if (DoorSession.localMode == 0) {
       PortSend(LineEndText());
