@@ -8,6 +8,7 @@
 
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
+#include "door/error_trap.h"
 #include "door/session.h"
 #include "input/get_input.h"
 #include "input/prompts.h"
@@ -23,9 +24,6 @@ constexpr int kRepaintRows = 23;
 constexpr int kColumns = 80;
 // What DOS reports when the command processor cannot be loaded.
 constexpr int kOutOfMemory = 7;
-// The step of the shell that starts the command processor, as the error
-// log's location.
-constexpr int kShellStartStep = 4;
 const std::string kEscapeText(1, '\x1b');
 
 std::string ClockHoursMinutes() { return platform::Current().TimeOfDay().substr(0, 5); }
@@ -68,6 +66,7 @@ void Resume(const Interrupted& saved) {
 }  // namespace
 
 void SysopChat() {
+  platform::ErrorLocation scope(kLocChatShell);
   DoorSessionRecord& s = DoorSession;
   platform::LocalScreen& screen = platform::Current().Screen();
   // The chat always shows on the local screen.
@@ -112,6 +111,7 @@ void SysopChat() {
 }
 
 void DosShell() {
+  platform::ErrorLocation scope(kLocChatShell);
   DoorSessionRecord& s = DoorSession;
   platform::System& system = platform::Current();
   Interrupted saved = SaveInterrupted();
@@ -123,7 +123,7 @@ void DosShell() {
   system.Screen().SetWindow(1, 25);
   system.Screen().ClearWindow();
   // The shell has the sysop's terminal; the caller's keys wait in the line.
-  if (!system.RunShell()) throw platform::RunTimeError(kOutOfMemory, kShellStartStep);
+  if (!system.RunShell()) throw platform::RunTimeError(kOutOfMemory);
   system.Screen().ClearWindow();
   // The time in the shell is not the caller's inactivity.
   s.lastKeyTime = SecondsSinceMidnight();

@@ -10,11 +10,13 @@
 
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
+#include "door/error_trap.h"
 #include "door/session.h"
 #include "door/shutdown.h"
 #include "input/chat_shell.h"
 #include "input/status_lines.h"
 #include "input/timeouts.h"
+#include "platform/run_time_error.h"
 #include "platform/system.h"
 #include "serial/port.h"
 
@@ -105,8 +107,7 @@ void Backspace(InputCall& call) {
     call.segments.pop_back();
     call.segmentsLength -= static_cast<int>(s.inputText.size());
     if (s.cursorRow > 1) --s.cursorRow;
-    s.cursorColumn =
-        static_cast<int16_t>(s.inputText.size()) + (first ? call.startColumn : 1);
+    s.cursorColumn = static_cast<int16_t>(s.inputText.size()) + (first ? call.startColumn : 1);
     DisplayText("", 15, 0, 0, 0, s.cursorRow, s.cursorColumn, 0, 0, 0, 0);
   }
 }
@@ -338,6 +339,7 @@ int KeyCode(const std::string& key) {
 void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int autoReturn,
               const std::string& prompt, int promptFg, int promptBg, int row, int column,
               int echo) {
+  platform::ErrorLocation scope(kLocInput);
   DoorSessionRecord& s = DoorSession;
   platform::System& system = platform::Current();
   system.Screen().SetCursorVisible(true);
@@ -354,10 +356,10 @@ void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int
   call.startColumn = s.cursorColumn;
 
   for (;;) {
-    PortHonourCarrierSignal();
+    bool remote = s.localMode == 0;
+    if (remote) PortHonourCarrierSignal();
     CheckTimeouts(s.lastKeyTime);
     RefreshStatusLines(call);
-    bool remote = s.localMode == 0;
     if (remote && PortNoCarrier() != 0) CarrierLost();
 
     // The caller's character is handled before the local key is read, so a
@@ -401,6 +403,7 @@ void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int
 }
 
 void PollKey() {
+  platform::ErrorLocation scope(kLocInput);
   DoorSessionRecord& s = DoorSession;
   s.inputText.clear();
   if (s.localMode == 0) {

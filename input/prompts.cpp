@@ -7,14 +7,17 @@
 
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
+#include "door/error_trap.h"
 #include "door/session.h"
 #include "input/get_input.h"
+#include "platform/run_time_error.h"
 
 namespace {
 constexpr int kPromptRow = 23;
 }  // namespace
 
 void PressEnter() {
+  platform::ErrorLocation scope(kLocInput);
   DoorSessionRecord& s = DoorSession;
   if (s.cursorRow == kPromptRow) NewLine(1);
   bool ansi = s.ansiTerminal == -1;

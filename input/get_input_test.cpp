@@ -1,0 +1,449 @@
+#include "input/get_input.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "door/session.h"
+#include "input/input_test_fixture.h"
+
+namespace {
+
+using input_test::Extended;
+using input_test::InputTest;
+
+const std::string kCr = "\r";
+const std::string kBs = "\b";
+
+TEST(KeyCodeTest, FirstCodePlus256TimesSecond) {
+  struct Case {
+    std::string key;
+    int code;
+  } const cases[] = {
+      {"", 0},
+      {"a", 97},
+      {"\x1b", 27},
+      {"\xff", 255},
+      {Extended(0x44), 0x4400},  // F10
+      {Extended(0x48), 0x4800},  // Up arrow
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyCode(c.key), c.code);
+    EXPECT_EQ(DoorSession.lastKeyCode, static_cast<int16_t>(c.code));
+  }
+}
+
+// What the caller types, and the answer GetInput returns for it.
+struct AnswerCase {
+  const char* name;
+  int maxLength;
+  int autoReturn;
+  int16_t useFossil;
+  std::string typed;
+  std::string answer;
+};
+
+class AnswerTest : public InputTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerTest, CallerTypes) {
+  const AnswerCase& c = GetParam();
+  Remote();
+  DoorSession.useFossil = c.useFossil;
+  system.CallerSends(c.typed);
+  EXPECT_EQ(Ask(c.maxLength, 0, c.autoReturn, 1), c.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GetInput, AnswerTest,
+    ::testing::Values(AnswerCase{"Plain", 0, 0, 0, "40" + kCr, "40"},
+                      AnswerCase{"EnterOnEmptyField", 0, 0, 0, kCr, ""},
+                      AnswerCase{"FullFieldRefusesThenBackspace", 3, 0, 0, "abcd" + kBs + kCr,
+                                 "ab"},
+                      AnswerCase{"AutoReturnAtOne", 1, 1, 0, "xyz", "x"},
+                      AnswerCase{"AutoReturnAtThree", 3, 1, 0, "abcdef", "abc"},
+                      AnswerCase{"OtherAutoReturnDoesNotLimit", 2, 2, 0, "abcd" + kCr, "abcd"},
+                      AnswerCase{"DelIsACharacter", 0, 0, 0, "a\x7f" + kCr, "a\x7f"},
+                      AnswerCase{"ControlCharactersIgnored", 0, 0, 0, "a\x01\x1b[A\t" + kCr, "a[A"},
+                      AnswerCase{"HighCharactersIgnored", 0, 0, 0,
+                                 "a\xe9\x80"
+                                 "b" +
+                                     kCr,
+                                 "ab"},
+                      AnswerCase{"NulIsNothing", 0, 0, 0, std::string("a\0b", 3) + kCr, "ab"},
+                      AnswerCase{"BackspaceOnEmptyField", 0, 0, 0, kBs + kBs + "q" + kCr, "q"},
+                      AnswerCase{"StarDroppedInFossilMode", 0, 0, 1, "a*b" + kCr, "ab"},
+                      AnswerCase{"StarKeptOnTheUart", 0, 0, 0, "a*b" + kCr, "a*b"}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+TEST_F(InputTest, PromptThenEchoOnBothSidesWithMarkupOff) {
+  Remote();
+  system.CallerSends("}x}" + kCr);
+  EXPECT_EQ(Ask(0, 0, 0, 1, "Book? ", 23, 1), "}x}");
+  // The prompt's colour, then each typed character literally in 15 on 0.
+  EXPECT_NE(Received().find("\x1b[23;1f\x1b[0;31;40mBook? "), std::string::npos);
+  EXPECT_NE(Received().find("\x1b[23;7f\x1b[1;37;40m}\x1b[0m"), std::string::npos);
+  EXPECT_NE(Received().find("\x1b[23;8f\x1b[1;37;40mx\x1b[0m"), std::string::npos);
+  EXPECT_EQ(LocalRow(22), "Book? }x}");  // Enter's line end scrolled row 23 up
+  EXPECT_EQ(system.Screen().AttrAt(22, 8), 0x0F);
+  EXPECT_EQ(DoorSession.markupOffOnce, 0);
+}
+
+TEST_F(InputTest, FullFieldRingsOnlyTheCallersBell) {
+  Remote();
+  system.CallerSends("abcd");
+  system.CallerSends(kCr, 1);
+  EXPECT_EQ(Ask(3, 0, 0, 1), "abc");
+  EXPECT_EQ(std::count(Received().begin(), Received().end(), '\a'), 1);
+  EXPECT_EQ(Received().find('d'), std::string::npos);
+  EXPECT_EQ(LocalRow(1), "abc");
+  EXPECT_EQ(system.Screen().Bells(), 0);
+}
+
+TEST_F(InputTest, EchoOffTakesTheCharactersAndShowsNothing) {
+  Remote();
+  system.CallerSends("secret" + kCr);
+  EXPECT_EQ(Ask(0, 0, 0, 0, "Pin: ", 1, 1), "secret");
+  EXPECT_EQ(Received().find('s'), std::string::npos);
+  EXPECT_EQ(LocalRow(1), "Pin:");
+}
+
+TEST_F(InputTest, BackspaceWithEchoOffLeavesThePromptAlone) {
+  Remote();
+  system.CallerSends("12" + kBs + kCr);
+  EXPECT_EQ(Ask(0, 0, 0, 0, "Pin: ", 1, 1), "1");
+  EXPECT_EQ(Received().find("\b \b"), std::string::npos);
+  EXPECT_EQ(LocalRow(1), "Pin:");
+}
+
+TEST_F(InputTest, BackspaceErasesOnBothSides) {
+  Remote();
+  system.CallerSends("abc" + kBs + kCr);
+  EXPECT_EQ(Ask(0, 0, 0, 1, "> ", 5, 1), "ab");
+  EXPECT_NE(Received().find("\b \b"), std::string::npos);
+  EXPECT_EQ(LocalRow(5), "> ab");
+}
+
+TEST_F(InputTest, BackspaceWithTheLocalDisplayOffKeepsTheCallersColumn) {
+  Remote();
+  DoorSession.localDisplayOn = 0;
+  system.CallerSends("ab" + kBs + "c" + kCr);
+  EXPECT_EQ(Ask(0, 0, 0, 1, "", 4, 1), "ac");
+  // "c" replaces the erased "b" in column 2 rather than leaving a gap.
+  EXPECT_NE(Received().find("\x1b[4;2f\x1b[1;37;40mc"), std::string::npos);
+}
+
+TEST_F(InputTest, EnterEndsWithOneNewLineUnlessNewlineOffOnce) {
+  system.LocalKey("a");
+  system.LocalKey(kCr);
+  Ask(0, 0, 0, 1, "", 5, 1);
+  EXPECT_EQ(DoorSession.cursorRow, 6);
+  EXPECT_EQ(DoorSession.cursorColumn, 1);
+
+  DoorSession.newlineOffOnce = 1;
+  system.LocalKey("b");
+  system.LocalKey(kCr);
+  EXPECT_EQ(Ask(0, 0, 0, 1), "b");
+  EXPECT_EQ(DoorSession.cursorRow, 6);
+  EXPECT_EQ(DoorSession.cursorColumn, 2);
+  EXPECT_EQ(DoorSession.newlineOffOnce, 0);
+}
+
+TEST_F(InputTest, AutoReturnEndsWithANewLine) {
+  system.LocalKey("7");
+  EXPECT_EQ(Ask(1, 0, 1, 1, "", 5, 1), "7");
+  EXPECT_EQ(DoorSession.cursorRow, 6);
+}
+
+// 16 words of 5 characters: with the prompt "> " the 77th character lands in
+// column 79 and the last word ("ab" so far) moves to the next line.
+const std::string kWords = [] {
+  std::string words;
+  for (int i = 0; i < 16; ++i) words += "abcd ";
+  return words;
+}();
+
+TEST_F(InputTest, WordWrapMovesTheLastWordToTheNextLine) {
+  Remote();
+  system.CallerSends(kWords.substr(0, 77) + "cd" + kCr);
+  EXPECT_EQ(Ask(0, 0, 0, 1, "> ", 5, 1), kWords.substr(0, 77) + "cd");
+  EXPECT_EQ(LocalRow(5), "> " + kWords.substr(0, 74));
+  EXPECT_EQ(LocalRow(6), "abcd");
+}
+
+TEST_F(InputTest, BackspaceGoesBackIntoTheWrappedLine) {
+  Remote();
+  system.CallerSends(kWords.substr(0, 77) + kBs + kBs);
+  system.CallerSends("Z", 1);
+  system.CallerSends(kCr, 2);
+  Ask(0, 0, 0, 1, "> ", 5, 1);
+  // The blank before the removed word is kept, so "Z" follows it in column 78.
+  EXPECT_EQ(DoorSession.inputText, kWords.substr(0, 75) + "Z");
+  EXPECT_EQ(LocalRow(5), "> " + kWords.substr(0, 75) + "Z");
+  EXPECT_EQ(LocalRow(6), "");
+  EXPECT_NE(Received().find("\x1b[5;78f"), std::string::npos);
+}
+
+TEST_F(InputTest, WordLongerThanTheLineStaysAtColumn80) {
+  for (int i = 0; i < 90; ++i) system.LocalKey("x");
+  system.LocalKey(kCr);
+  EXPECT_EQ(Ask(0, 0, 0, 1, "", 1, 1), std::string(90, 'x'));
+  EXPECT_EQ(LocalRow(1), std::string(80, 'x'));
+  EXPECT_EQ(LocalRow(2), "");
+}
+
+TEST_F(InputTest, ManyWrapsKeepTheWholeAnswer) {
+  // 30 lines of text, more wraps than a list of 20 would hold.
+  std::string text;
+  for (int i = 0; i < 30 * 16; ++i) text += "abcd ";
+  text += "end";
+  for (char c : text) system.LocalKey(std::string(1, c));
+  system.LocalKey(kCr);
+  EXPECT_EQ(Ask(0, 0, 0, 1, "", 1, 1), text);
+}
+
+TEST_F(InputTest, OwnTimeOutReturnsMinusOneWhileTheCallerTypes) {
+  Remote();
+  for (int i = 1; i <= 12; ++i) system.CallerSends("a", 10 * i);
+  EXPECT_EQ(Ask(0, 90, 0, 1, "", 5, 1), "-1");
+  EXPECT_EQ(system.Elapsed(), 91);
+  EXPECT_EQ(DoorSession.cursorRow, 5);  // no new line
+}
+
+TEST_F(InputTest, OwnTimeOutNegativeAndAcrossMidnight) {
+  EXPECT_EQ(Ask(0, -5, 0, 1), "-1");
+  EXPECT_EQ(system.Elapsed(), 6);
+
+  SetClock(23, 59, 30);
+  EXPECT_EQ(Ask(0, 60, 0, 1), "-1");
+  EXPECT_EQ(system.Elapsed(), 61);
+}
+
+TEST_F(InputTest, IdleLoopWaitsOncePerSecond) {
+  EXPECT_EQ(Ask(0, 10, 0, 1), "-1");
+  EXPECT_EQ(system.Elapsed(), 11);
+  EXPECT_LE(system.Waits(), 12);
+}
+
+// The status lines are redrawn once in the second at each half minute: a help
+// line the sysop calls up within that second stays.
+TEST_F(InputTest, StatusRefreshOncePerHalfMinute) {
+  SetClock(13, 0, 25);
+  system.LocalKey(Extended(0x47), 5.2);  // Home at 13:00:30.2
+  system.LocalKey("a", 5.5);
+  system.LocalKey(kCr, 5.8);
+  Ask(0, 0, 0, 1);
+  EXPECT_EQ(DoorSession.helpLineShown, 1);
+
+  system.LocalKey(Extended(0x47), 0.1);
+  system.LocalKey(kCr, 30);  // past 13:01:00
+  Ask(0, 0, 0, 1);
+  EXPECT_EQ(DoorSession.helpLineShown, 0);
+  EXPECT_NE(system.Screen().RowText(25).find("13:01"), std::string::npos);
+}
+
+TEST_F(InputTest, CallerAndSysopInOnePassAreBothTaken) {
+  Remote();
+  system.CallerSends("a", 1);
+  system.LocalKey("b", 1);
+  system.LocalKey(kCr, 2);
+  EXPECT_EQ(Ask(0, 0, 0, 1), "ab");
+}
+
+TEST_F(InputTest, CallersEnterLeavesTheSysopsKeyForTheNextCall) {
+  Remote();
+  system.CallerSends(kCr, 1);
+  system.LocalKey("x", 1);
+  EXPECT_EQ(Ask(0, 0, 0, 1), "");
+  EXPECT_TRUE(system.KeyWaiting());
+}
+
+TEST_F(InputTest, LocalModeReadsOnlyTheLocalKeyboard) {
+  Remote();
+  DoorSession.localMode = 1;
+  system.CallerSends("zz");
+  system.HangUp();
+  system.LocalKey("o");
+  system.LocalKey("k");
+  system.LocalKey(kCr);
+  EXPECT_EQ(Ask(0, 0, 0, 1), "ok");
+  EXPECT_EQ(system.LineState().input.size(), 2u);
+}
+
+TEST_F(InputTest, LostCarrierEndsTheDoorAtThePrompt) {
+  Remote();
+  system.HangUp(3);
+  EXPECT_TRUE(Run([] { GetInput(0, 0, 15, 0, 0, "", 4, 0, 0, 0, 1); }));
+  EXPECT_NE(system.Screen().RowText(10).find("Carrier lost ..."), std::string::npos);
+}
+
+// --- Sysop keys --------------------------------------------------------------
+
+TEST_F(InputTest, ArrowsChangeTimeAndLevel) {
+  struct Case {
+    int scan;
+    int adjust;
+    int level;
+  } const cases[] = {
+      {0x48, -5, 0},  // Up: the caller gains 5 minutes
+      {0x50, 5, 0},   // Down
+      {0x4D, 0, 1},   // Right
+      {0x4B, 0, -1},  // Left
+  };
+  for (const Case& c : cases) {
+    DoorSession.sysopTimeAdjust = 0;
+    DoorSession.securityLevel = 100;
+    system.LocalKey(Extended(c.scan));
+    system.LocalKey(kCr);
+    Ask(0, 0, 0, 1);
+    EXPECT_EQ(DoorSession.sysopTimeAdjust, c.adjust) << c.scan;
+    EXPECT_EQ(DoorSession.securityLevel, 100 + c.level) << c.scan;
+  }
+  // Down recomputes the minutes left at once: 60 - 5.
+  system.LocalKey(Extended(0x50));
+  system.LocalKey(kCr);
+  DoorSession.sysopTimeAdjust = 0;
+  Ask(0, 0, 0, 1);
+  EXPECT_EQ(DoorSession.minutesLeft, 55);
+}
+
+TEST_F(InputTest, TogglesShowTheHelpLine) {
+  struct Case {
+    int scan;
+    int16_t DoorSessionRecord::*flag;
+    int column;  // of the flag's Y/N on the help line
+  } const cases[] = {
+      {0x3D, &DoorSessionRecord::printerOn, 12},    // F3
+      {0x3E, &DoorSessionRecord::pageBell, 24},     // F4
+      {0x41, &DoorSessionRecord::callerAlarm, 47},  // F7
+  };
+  for (const Case& c : cases) {
+    for (int16_t before : {int16_t{0}, int16_t{5}, int16_t{-1}}) {
+      DoorSession.*c.flag = before;
+      DoorSession.helpLineShown = 1;  // shown anyway, with the new value
+      system.LocalKey(Extended(c.scan));
+      system.LocalKey(kCr);
+      Ask(0, 0, 0, 1);
+      int16_t after = before == -1 ? 0 : -1;
+      EXPECT_EQ(DoorSession.*c.flag, after) << c.scan << " from " << before;
+      EXPECT_EQ(DoorSession.helpLineShown, 1);
+      EXPECT_EQ(system.Screen().CharAt(25, c.column), after == -1 ? 'Y' : 'N');
+    }
+  }
+}
+
+TEST_F(InputTest, AltXAndAltNOnlyForThePcboardKinds) {
+  struct Case {
+    int16_t kind;
+    int scan;
+    const char* once;
+    const char* twice;
+  } const cases[] = {
+      {kDropPcboardSys, 0x2D, "X", " "}, {kDropUsersSys, 0x31, "N", " "},
+      {kDropPcboardSys, 0x31, "N", " "}, {kDropDoorSys, 0x2D, " ", " "},
+      {kDropDoorSys, 0x31, " ", " "},
+  };
+  for (const Case& c : cases) {
+    DoorSession.dropFileKind = c.kind;
+    DoorSession.sysopFlag = " ";
+    system.LocalKey(Extended(c.scan));
+    system.LocalKey(kCr);
+    Ask(0, 0, 0, 1);
+    EXPECT_EQ(DoorSession.sysopFlag, c.once) << c.kind << " " << c.scan;
+    system.LocalKey(Extended(c.scan));
+    system.LocalKey(kCr);
+    Ask(0, 0, 0, 1);
+    EXPECT_EQ(DoorSession.sysopFlag, c.twice) << c.kind << " " << c.scan;
+  }
+}
+
+TEST_F(InputTest, F9SwitchesTheLocalDisplayOffAndOn) {
+  Remote();
+  platform::LocalScreen& screen = system.Screen();
+  system.LocalKey(Extended(0x43));
+  system.CallerSends("hi" + kCr, 1);
+  EXPECT_EQ(Ask(0, 0, 0, 1, "Name: ", 3, 1), "hi");
+  EXPECT_EQ(DoorSession.localDisplayOn, 0);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(LocalRow(row), "") << row;
+  EXPECT_NE(Received().find("hi"), std::string::npos);  // the caller still sees it
+
+  system.LocalKey(Extended(0x43));
+  system.LocalKey(kCr);
+  Ask(0, 0, 0, 1);
+  EXPECT_EQ(DoorSession.localDisplayOn, -1);
+  EXPECT_EQ(screen.WindowBottom(), 23);
+  EXPECT_TRUE(screen.CursorVisible());
+  EXPECT_NE(screen.RowText(24).find("JOHN DOE"), std::string::npos);
+  EXPECT_EQ(screen.AttrAt(25, 1), 0x70);
+}
+
+TEST_F(InputTest, F8ReturnsTheCallerToTheBbs) {
+  system.LocalKey(Extended(0x42), 1);
+  EXPECT_TRUE(Run([] { GetInput(0, 0, 15, 0, 0, "", 4, 0, 0, 0, 1); }));
+}
+
+TEST_F(InputTest, EscOutsideAChatIsNothing) {
+  system.LocalKey("a");
+  system.LocalKey("\x1b");
+  system.LocalKey(kCr);
+  EXPECT_EQ(Ask(0, 0, 0, 1), "a");
+}
+
+// No byte sequence of the caller's reaches a sysop key: the doorway-mode
+// extended keys (NUL and scan code) and the arrows' escape sequences.
+TEST_F(InputTest, CallersBytesNeverReachTheSysopKeys) {
+  Remote();
+  DoorSession.dropFileKind = kDropPcboardSys;
+  DoorSession.sysopTimeAdjust = 0;
+  DoorSession.securityLevel = 100;
+  std::string bytes;
+  for (int scan : {0x48, 0x50, 0x4D, 0x4B, 0x3D, 0x2D, 0x31, 0x42, 0x43}) {
+    bytes += std::string(1, '\0') + static_cast<char>(scan);
+  }
+  bytes += "\x1b[A\x1b[B\x1bOC\x1b[D\x1b[H\x1b[19~\x1b[20~";
+  system.CallerSends(bytes + kCr);
+  Ask(0, 0, 0, 1);
+  EXPECT_EQ(DoorSession.sysopTimeAdjust, 0);
+  EXPECT_EQ(DoorSession.securityLevel, 100);
+  EXPECT_EQ(DoorSession.printerOn, 0);
+  EXPECT_EQ(DoorSession.sysopFlag, " ");
+  EXPECT_EQ(DoorSession.localDisplayOn, -1);
+}
+
+// --- PollKey -----------------------------------------------------------------
+
+TEST_F(InputTest, PollKeyTakesOneCallerCharacterWithoutWaiting) {
+  Remote();
+  system.CallerSends("xy");
+  system.LocalKey("L");
+  bool ended = Run([&] {
+    PollKey();
+    EXPECT_EQ(DoorSession.inputText, "x");
+    PollKey();
+    EXPECT_EQ(DoorSession.inputText, "y");
+    PollKey();
+    EXPECT_EQ(DoorSession.inputText, "");
+    DoorSession.useFossil = 1;
+    system.CallerSends("*");
+    PollKey();
+    EXPECT_EQ(DoorSession.inputText, "");
+  });
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(system.Elapsed(), 0);
+  EXPECT_TRUE(system.KeyWaiting());  // the local keyboard is not read
+  EXPECT_EQ(Received(), "");         // nothing echoed
+}
+
+TEST_F(InputTest, PollKeyInLocalModeReadsTheKeyboard) {
+  system.LocalKey(Extended(0x49));  // PgUp
+  Run([] { PollKey(); });
+  EXPECT_EQ(DoorSession.inputText, Extended(0x49));
+}
+
+TEST_F(InputTest, PollKeyNoticesTheLostCarrier) {
+  Remote();
+  system.HangUp();
+  EXPECT_TRUE(Run([] { PollKey(); }));
+}
+
+}  // namespace
