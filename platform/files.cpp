@@ -33,6 +33,10 @@ constexpr int kDiskFull = 61;
 constexpr int kInputPastEnd = 62;
 constexpr int kBadRecordNumber = 63;
 constexpr int kBadFileName = 64;
+constexpr int kFileAlreadyExists = 58;
+constexpr int kDeviceUnavailable = 68;
+constexpr int kPermissionDenied = 70;
+constexpr int kDeviceTimeout = 24;
 constexpr int kPathFileAccess = 75;
 constexpr int kPathNotFound = 76;
 
@@ -51,13 +55,13 @@ struct ErrnoEntry {
 
 // errno to the door's error number: the only place this mapping lives.
 constexpr ErrnoEntry kErrnoTable[] = {
-    {ENOENT, kFileNotFound},   {ENOTDIR, kPathNotFound},    {ELOOP, kPathNotFound},
-    {ENOSPC, kDiskFull},       {EDQUOT, kDiskFull},         {EFBIG, kDiskFull},
-    {EACCES, 70},              {EPERM, 70},                 {EROFS, 70},
-    {ETXTBSY, 70},             {ENAMETOOLONG, kBadFileName}, {EINVAL, kBadFileName},
-    {EILSEQ, kBadFileName},    {EISDIR, kPathFileAccess},   {EBUSY, kPathFileAccess},
-    {EEXIST, 58},              {EIO, kDeviceIoError},       {ENXIO, 68},
-    {ENODEV, 68},              {EBADF, kBadFileNumber},     {ETIMEDOUT, 24},
+    {ENOENT, kFileNotFound},      {ENOTDIR, kPathNotFound},     {ELOOP, kPathNotFound},
+    {ENOSPC, kDiskFull},          {EDQUOT, kDiskFull},          {EFBIG, kDiskFull},
+    {EACCES, kPermissionDenied},  {EPERM, kPermissionDenied},   {EROFS, kPermissionDenied},
+    {ETXTBSY, kPermissionDenied}, {ENAMETOOLONG, kBadFileName}, {EINVAL, kBadFileName},
+    {EILSEQ, kBadFileName},       {EISDIR, kPathFileAccess},    {EBUSY, kPathFileAccess},
+    {EEXIST, kFileAlreadyExists}, {EIO, kDeviceIoError},        {ENXIO, kDeviceUnavailable},
+    {ENODEV, kDeviceUnavailable}, {EBADF, kBadFileNumber},      {ETIMEDOUT, kDeviceTimeout},
 };
 
 enum class Mode { kInput, kOutput, kAppend, kRandom };
@@ -296,9 +300,7 @@ int FreeFile() {
   Fail(kDeviceIoError);  // no "Too many files" in the door's table
 }
 
-void OpenInput(int number, const std::string& path) {
-  Open(number, path, Mode::kInput, O_RDONLY);
-}
+void OpenInput(int number, const std::string& path) { Open(number, path, Mode::kInput, O_RDONLY); }
 
 void OpenOutput(int number, const std::string& path) {
   Open(number, path, Mode::kOutput, O_WRONLY | O_CREAT | O_TRUNC);
@@ -466,8 +468,8 @@ void WriteAtomically(const std::string& path, const std::string& bytes) {
   std::string directory = ParentOf(resolved);
   size_t slash = resolved.find_last_of('/');
   std::string base = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : directory + "/") + "." +
-                     base + ".XXXXXX";
+  std::string temp =
+      (slash == std::string::npos ? std::string() : directory + "/") + "." + base + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) FailErrno(errno, resolved);
   int error = 0;

@@ -1,16 +1,14 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/memory_system.h"
 #include "platform/run_time_error.h"
@@ -134,7 +132,9 @@ TEST_F(FilesTest, ReadsLinesEndedByCrLfLfOrTheEndOfTheFile) {
 }
 
 TEST_F(FilesTest, LineInputStopsAtCtrlZAndAtAnEmptyFile) {
-  Make("dos", "a\r\n\x1a" "garbage\r\n");
+  Make("dos",
+       "a\r\n\x1a"
+       "garbage\r\n");
   Make("empty");
   OpenInput(1, "dos");
   EXPECT_EQ(LineInput(1), "a");
@@ -171,10 +171,30 @@ TEST_F(FilesTest, FailuresCarryTheirErrorNumbers) {
       {"name too long", [] { OpenOutput(1, std::string(300, 'n')); }, 64},
       {"number not open", [] { LineInput(9); }, 52},
       {"number out of range", [] { OpenInput(256, "there"); }, 52},
-      {"number already open", [] { OpenInput(1, "there"); OpenInput(1, "there"); }, 55},
-      {"print to an input file", [] { OpenInput(1, "there"); Print(1, "x"); }, 54},
-      {"line input from a random file", [] { OpenRandom(1, "there", 80); LineInput(1); }, 54},
-      {"record zero", [] { OpenRandom(1, "there", 80); GetRecord(1, 0); }, 63},
+      {"number already open",
+       [] {
+         OpenInput(1, "there");
+         OpenInput(1, "there");
+       },
+       55},
+      {"print to an input file",
+       [] {
+         OpenInput(1, "there");
+         Print(1, "x");
+       },
+       54},
+      {"line input from a random file",
+       [] {
+         OpenRandom(1, "there", 80);
+         LineInput(1);
+       },
+       54},
+      {"record zero",
+       [] {
+         OpenRandom(1, "there", 80);
+         GetRecord(1, 0);
+       },
+       63},
       {"whole file of a missing name", [] { ReadAll("missing"); }, 53},
   };
   for (const Case& c : cases) {

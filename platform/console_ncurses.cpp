@@ -1,0 +1,352 @@
+#include "platform/console_ncurses.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+namespace {
+
+struct KeyEntry {
+  int code;
+  const char* bios;
+};
+
+// ncurses key codes to the PC keyboard: NUL and the scan code, or the
+// character the BIOS gives for the key.
+const KeyEntry kKeyTable[] = {
+    {KEY_F(1), "\0\x3B"},  {KEY_F(2), "\0\x3C"},  {KEY_F(3), "\0\x3D"}, {KEY_F(4), "\0\x3E"},
+    {KEY_F(5), "\0\x3F"},  {KEY_F(6), "\0\x40"},  {KEY_F(7), "\0\x41"}, {KEY_F(8), "\0\x42"},
+    {KEY_F(9), "\0\x43"},  {KEY_F(10), "\0\x44"}, {KEY_UP, "\0\x48"},   {KEY_DOWN, "\0\x50"},
+    {KEY_LEFT, "\0\x4B"},  {KEY_RIGHT, "\0\x4D"}, {KEY_HOME, "\0\x47"}, {KEY_END, "\0\x4F"},
+    {KEY_PPAGE, "\0\x49"}, {KEY_NPAGE, "\0\x51"}, {KEY_IC, "\0\x52"},   {KEY_DC, "\0\x53"},
+    {KEY_A1, "\0\x47"},    {KEY_A3, "\0\x49"},    {KEY_B2, "\0\x4C"},   {KEY_C1, "\0\x4F"},
+    {KEY_C3, "\0\x51"},    {KEY_BTAB, "\0\x0F"},  {KEY_ENTER, "\r"},    {KEY_BACKSPACE, "\x08"},
+};
+
+// Alt-letter scan codes: the PC numbers the keys row by row.
+constexpr struct {
+  const char* letters;
+  int firstScan;
+} kAltRows[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
+
+// PC colour numbers (blue is 1, red 4) to curses colour numbers (red 1, blue 4).
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+constexpr int kEscape = 27;
+
+std::string Bios(const char* bytes) { return std::string(bytes, bytes[0] == '\0' ? 2 : 1); }
+
+// The code page 437 byte for a character typed on the sysop's keyboard, or -1.
+int Cp437ByteFor(int character) {
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    if (static_cast<int>(kCp437ToUnicode[byte]) == character) return byte;
+  }
+  return -1;
+}
+
+// A locale whose characters are UTF-8, so that ncursesw can show the PC's
+// glyphs; only the character type category is touched, number formats stay C.
+void UseUtf8Characters() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
+}
+
+}  // namespace
+
+std::string BiosKeyFor(bool keyCode, int code) {
+  if (keyCode) {
+    for (const KeyEntry& entry : kKeyTable) {
+      if (entry.code == code) return Bios(entry.bios);
+    }
+    return "";
+  }
+  if (code == '\r' || code == '\n') return "\r";
+  if (code == 127 || code == 8) return "\x08";
+  if (code == kEscape) return "\x1b";
+  if (code >= 32 && code < 127) return std::string(1, static_cast<char>(code));
+  int byte = code >= 0xA0 ? Cp437ByteFor(code) : -1;
+  if (byte >= 0) return std::string(1, static_cast<char>(byte));
+  return "";
+}
+
+std::string BiosAltKeyFor(int letter) {
+  if (letter >= 'A' && letter <= 'Z') letter += 'a' - 'A';
+  for (const auto& row : kAltRows) {
+    const char* at = letter > 0 && letter < 128 ? std::strchr(row.letters, letter) : nullptr;
+    if (at != nullptr) {
+      return std::string(1, '\0') + static_cast<char>(row.firstScan + (at - row.letters));
+    }
+  }
+  return "";
+}
+
+Console::~Console() { Stop(); }
+
+bool Console::Start(const std::string& device) {
+  Stop();
+  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (!::isatty(fd) || ::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  FILE* file = ::fdopen(fd, "r+");
+  if (file == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  UseUtf8Characters();
+  SCREEN* screen = newterm(nullptr, file, file);
+  if (screen == nullptr) {
+    std::fclose(file);
+    return false;
+  }
+  screen_ = screen;
+  file_ = file;
+  fd_ = fd;
+  device_ = st.st_rdev;
+  set_term(screen);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(25);
+  SetUpColours();
+  redrawAll_ = true;
+  cursorShown_ = -1;
+  return true;
+}
+
+void Console::Stop() {
+  if (screen_ == nullptr) return;
+  endwin();
+  delscreen(screen_);
+  std::fclose(static_cast<FILE*>(file_));
+  screen_ = nullptr;
+  file_ = nullptr;
+  fd_ = -1;
+  device_ = 0;
+  keys_.clear();
+}
+
+void Console::SetUpColours() {
+  colours_ = false;
+  sixteenColours_ = false;
+  if (!has_colors() || start_color() != OK) return;
+  // Pair 1 + fg * 8 + bg: with 16 colours the bright foregrounds are their
+  // own colours, else they are the dark ones drawn bold.
+  sixteenColours_ = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
+  int foregrounds = sixteenColours_ ? 16 : 8;
+  if (COLOR_PAIRS <= foregrounds * 8) return;
+  for (int fg = 0; fg < foregrounds; ++fg) {
+    for (int bg = 0; bg < 8; ++bg) {
+      short curses = static_cast<short>(kCursesColour[fg % 8] + (fg >= 8 ? 8 : 0));
+      init_pair(static_cast<short>(1 + fg * 8 + bg), curses, kCursesColour[bg]);
+    }
+  }
+  colours_ = true;
+}
+
+void Console::DrawCell(const LocalScreen& screen, int row, int column) {
+  if (row > LINES || column > COLS) return;  // a small terminal shows what fits
+  uint8_t ch = screen.CharAt(row, column);
+  uint8_t attribute = screen.AttrAt(row, column);
+  int fg = attribute & 0x0F;
+  int bg = (attribute >> 4) & 0x07;
+  attr_t attrs = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
+  short pair = 0;
+  if (colours_) {
+    if (!sixteenColours_ && fg >= 8) {
+      attrs |= A_BOLD;
+      fg -= 8;
+    }
+    pair = static_cast<short>(1 + fg * 8 + bg);
+  } else {
+    // Monochrome: bright as bold, any background as reverse video.
+    if (fg >= 8) attrs |= A_BOLD;
+    if (bg != 0) attrs |= A_REVERSE;
+  }
+  wchar_t glyph[2] = {ch == 0 ? L' ' : static_cast<wchar_t>(kCp437ToUnicode[ch]), L'\0'};
+  cchar_t cell;
+  setcchar(&cell, glyph, attrs, pair, nullptr);
+  if (row == LINES && column == COLS) {
+    mvwins_wch(stdscr, row - 1, column - 1, &cell);  // adding there would scroll
+  } else {
+    mvwadd_wch(stdscr, row - 1, column - 1, &cell);
+  }
+}
+
+void Console::Present(LocalScreen& screen) {
+  if (screen_ == nullptr) {
+    screen.MarkPresented();  // kept but not shown
+    return;
+  }
+  set_term(screen_);
+  Pump();  // notices a resize before drawing
+  bool changed = redrawAll_ || screen.AnyDirty();
+  if (changed) {
+    for (int row = 1; row <= LocalScreen::kRows; ++row) {
+      for (int column = 1; column <= LocalScreen::kColumns; ++column) {
+        if (redrawAll_ || screen.Dirty(row, column)) DrawCell(screen, row, column);
+      }
+    }
+    redrawAll_ = false;
+    screen.MarkPresented();
+  }
+  int shown = screen.CursorVisible() ? 1 : 0;
+  if (shown != cursorShown_) {
+    curs_set(shown);
+    cursorShown_ = shown;
+    changed = true;
+  }
+  if (screen.CursorRow() != cursorRow_ || screen.CursorColumn() != cursorColumn_) {
+    cursorRow_ = screen.CursorRow();
+    cursorColumn_ = screen.CursorColumn();
+    changed = true;
+  }
+  // The local speaker: one beep however many bells came since the last look.
+  if (screen.Bells() != bells_) {
+    bells_ = screen.Bells();
+    beep();
+  }
+  if (!changed) return;
+  wmove(stdscr, cursorRow_ - 1, cursorColumn_ - 1);
+  wrefresh(stdscr);
+}
+
+void Console::Pump() {
+  for (;;) {
+    wint_t code;
+    int kind = wget_wch(stdscr, &code);
+    if (kind == ERR) return;
+    if (kind == KEY_CODE_YES && code == KEY_RESIZE) {
+      clearok(curscr, TRUE);
+      redrawAll_ = true;
+      continue;
+    }
+    std::string key;
+    if (kind == OK && code == kEscape) {
+      // ESC with a letter hard behind it (within the escape delay, already in
+      // ncurses' buffer) is Alt and that letter; ESC alone is Esc.
+      wint_t next;
+      int nextKind = wget_wch(stdscr, &next);
+      if (nextKind == OK && !(key = BiosAltKeyFor(static_cast<int>(next))).empty()) {
+        keys_.push_back(key);
+        continue;
+      }
+      keys_.push_back("\x1b");
+      if (nextKind == OK) {
+        unget_wch(static_cast<wchar_t>(next));
+      } else if (nextKind == KEY_CODE_YES) {
+        ungetch(static_cast<int>(next));
+      }
+      continue;
+    }
+    key = BiosKeyFor(kind == KEY_CODE_YES, static_cast<int>(code));
+    if (!key.empty()) keys_.push_back(key);
+  }
+}
+
+std::string Console::ReadKey() {
+  if (screen_ == nullptr) return "";
+  set_term(screen_);
+  if (keys_.empty()) Pump();
+  if (keys_.empty()) return "";
+  std::string key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool Console::KeyWaiting() {
+  if (screen_ == nullptr) return false;
+  set_term(screen_);
+  if (keys_.empty()) Pump();
+  return !keys_.empty();
+}
+
+bool Console::RunShell(const std::string& shell) {
+  if (screen_ == nullptr) return false;
+  set_term(screen_);
+  def_prog_mode();
+  endwin();
+  // The child reports a failed exec through a pipe that closes on success.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    reset_prog_mode();
+    return false;
+  }
+  // As system() does: keyboard signals reach the shell, not the door.
+  struct sigaction ignore = {}, oldInt = {}, oldQuit = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  bool foreground = ::tcgetpgrp(fd_) == ::getpgrp();
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGQUIT, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::dup2(fd_, 0);
+    ::dup2(fd_, 1);
+    ::dup2(fd_, 2);
+    ::execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+    int error = errno;
+    ssize_t ignored = ::write(report[1], &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  bool started = child > 0;
+  if (started) {
+    int error = 0;
+    ssize_t got;
+    do {
+      got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) started = false;
+    int status;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(report[0]);
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  // A job-control shell may leave its own process group in the foreground.
+  if (foreground && ::tcgetpgrp(fd_) != ::getpgrp()) {
+    struct sigaction oldTtou = {};
+    ::sigaction(SIGTTOU, &ignore, &oldTtou);
+    ::tcsetpgrp(fd_, ::getpgrp());
+    ::sigaction(SIGTTOU, &oldTtou, nullptr);
+  }
+  reset_prog_mode();
+  clearok(curscr, TRUE);
+  redrawAll_ = true;
+  cursorShown_ = -1;
+  keys_.clear();
+  flushinp();  // keys typed into the shell are not the door's
+  return started;
+}
+
+}  // namespace platform

@@ -1,0 +1,266 @@
+// The real machine behind the platform seam. The clock is read only from the
+// system (CLOCK_REALTIME and localtime, which libfaketime moves in end-to-end
+// tests); every wait sleeps in poll or nanosleep, never spins.
+#include "platform/system_linux.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/console_ncurses.h"
+#include "serial/line.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kDefaultDosVersion = 6;
+
+timespec Now(clockid_t clock) {
+  timespec now;
+  clock_gettime(clock, &now);
+  return now;
+}
+
+double MonotonicSeconds() {
+  timespec now = Now(CLOCK_MONOTONIC);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::string FormatLocalTime(const char* format) {
+  time_t seconds = Now(CLOCK_REALTIME).tv_sec;
+  tm local;
+  localtime_r(&seconds, &local);
+  char text[32];
+  size_t length = strftime(text, sizeof text, format, &local);
+  return std::string(text, length);
+}
+
+// Milliseconds until the next second of the wall clock begins (1 to 1000).
+int MsToNextSecond() {
+  long ns = Now(CLOCK_REALTIME).tv_nsec;
+  return static_cast<int>(1000 - ns / 1000000);
+}
+
+// The device number of the controlling terminal (0 for none), from the tty
+// field of /proc/self/stat: /dev/tty itself only names "the controlling one".
+dev_t ControllingTerminal() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = stat.rfind(')');  // the command name may hold blanks
+  if (close == std::string::npos) return 0;
+  char state;
+  long parent, group, session, tty;
+  if (sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld %ld", &state, &parent, &group, &session,
+             &tty) != 5 ||
+      tty == 0) {
+    return 0;
+  }
+  unsigned major = static_cast<unsigned>((tty >> 8) & 0xFFF);
+  unsigned minor = static_cast<unsigned>((tty & 0xFF) | ((tty >> 12) & 0xFFF00));
+  return makedev(major, minor);
+}
+
+// The terminal device `fd` or `path` is, 0 when it is no character device.
+dev_t TerminalOfFd(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+  return st.st_rdev;
+}
+
+dev_t TerminalOfPath(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+  return st.st_rdev;
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+class LinuxSystem : public System {
+ public:
+  LinuxSystem(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+      if (i > 1) tail_ += ' ';
+      tail_ += argv[i];
+    }
+  }
+
+  std::string TimeOfDay() override { return FormatLocalTime("%H:%M:%S"); }
+  std::string Date() override { return FormatLocalTime("%m-%d-%Y"); }
+
+  uint32_t Ticks() override {
+    // Wraps like the BIOS count would if it did not reset at midnight.
+    return static_cast<uint32_t>(
+        static_cast<uint64_t>(std::floor(MonotonicSeconds() * kTicksPerSecond)));
+  }
+
+  void SleepTicks(int ticks, bool keyEnds) override {
+    Present();
+    if (ticks <= 0) return;
+    const double deadline = MonotonicSeconds() + ticks / kTicksPerSecond;
+    for (;;) {
+      if (keyEnds && KeyWaiting()) return;
+      int ms = static_cast<int>(std::ceil((deadline - MonotonicSeconds()) * 1000.0));
+      if (ms <= 0) return;
+      int keyFd = keyEnds ? console_.KeyFd() : -1;
+      if (keyFd >= 0) {
+        pollfd key = {keyFd, POLLIN, 0};
+        if (poll(&key, 1, ms) < 0 && errno == EINTR) return;  // a signal to honour
+        if (KeyboardGone(key)) continue;
+      } else {
+        timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
+        if (nanosleep(&pause, nullptr) != 0 && errno == EINTR) return;
+      }
+    }
+  }
+
+  void WaitForInput(serial::Line* line) override {
+    Present();
+    if (KeyWaiting()) return;
+    if (line != nullptr && line->CharWaiting()) return;
+    std::vector<pollfd> fds;
+    int lineFd = line != nullptr ? line->WaitFd() : -1;
+    if (lineFd >= 0) fds.push_back({lineFd, POLLIN, 0});
+    if (console_.KeyFd() >= 0) fds.push_back({console_.KeyFd(), POLLIN, 0});
+    int ms = MsToNextSecond();
+    if (fds.empty()) {
+      timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
+      nanosleep(&pause, nullptr);
+      return;
+    }
+    if (poll(fds.data(), fds.size(), ms) <= 0) return;  // the second, or a signal
+    for (const pollfd& fd : fds) {
+      if (fd.fd == console_.KeyFd()) KeyboardGone(fd);
+    }
+    // A line that hung up stays "ready" for ever; the door notices the lost
+    // carrier on its next pass, and until then this waits out the second
+    // instead of returning at once again and again.
+    if (lineFd >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+        !line->CharWaiting()) {
+      int rest = MsToNextSecond();
+      timespec pause = {rest / 1000, (rest % 1000) * 1000000L};
+      nanosleep(&pause, nullptr);
+    }
+  }
+
+  std::string GetEnv(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    return value != nullptr ? value : "";
+  }
+
+  std::string CommandTail() override { return tail_; }
+
+  int DosVersion() override {
+    std::string text = GetEnv("LAMPWRIGHT_DOS_VERSION");
+    char* end = nullptr;
+    long version = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || version < 0 || version > 99) return kDefaultDosVersion;
+    return static_cast<int>(version);
+  }
+
+  LocalScreen& Screen() override { return screen_; }
+
+  void Present() override {
+    EnsureConsole();
+    console_.Present(screen_);
+  }
+
+  bool HasLocalTerminal() override {
+    EnsureConsole();
+    return console_.Shown();
+  }
+
+  std::string ReadKey() override {
+    EnsureConsole();
+    return console_.ReadKey();
+  }
+
+  bool KeyWaiting() override {
+    EnsureConsole();
+    return console_.KeyWaiting();
+  }
+
+  bool RunShell() override {
+    EnsureConsole();
+    if (!console_.Shown()) return false;
+    std::string shell = GetEnv("SHELL");
+    if (!shell.empty() && console_.RunShell(shell)) return true;
+    return shell != "/bin/sh" && console_.RunShell("/bin/sh");
+  }
+
+  std::unique_ptr<serial::Line> OpenLine(int port, const std::string& fallbackSpec,
+                                         std::string* error) override {
+    std::string spec = GetEnv("LAMPWRIGHT_COM" + std::to_string(port));
+    if (spec.empty()) spec = fallbackSpec;
+    std::unique_ptr<serial::Line> line = serial::OpenLinuxLine(port, spec, error);
+    if (line == nullptr) return nullptr;
+    int fd = line->WaitFd();
+    lineIsStdio_ = fd == 0 || fd == 1 || (fd >= 0 && (SameFile(fd, 0) || SameFile(fd, 1)));
+    lineDevice_ = TerminalOfFd(fd);
+    // A console already up (an early message) leaves a terminal that turns
+    // out to be the caller's: no caller byte may reach a sysop key.
+    if (console_.Shown() && (console_.Device() == lineDevice_ ||
+                             (lineIsStdio_ && GetEnv("LAMPWRIGHT_CONSOLE").empty()))) {
+      console_.Stop();
+    }
+    return line;
+  }
+
+ private:
+  // The console starts at its first use, so that the caller's line is known
+  // by then and the sysop's terminal is never the caller's.
+  void EnsureConsole() {
+    if (consoleDecided_) return;
+    consoleDecided_ = true;
+    std::string device = ConsoleDevice();
+    if (!device.empty()) console_.Start(device);
+  }
+
+  std::string ConsoleDevice() {
+    std::string named = GetEnv("LAMPWRIGHT_CONSOLE");
+    if (named == "none") return "";
+    if (!named.empty()) {
+      if (lineDevice_ != 0 && TerminalOfPath(named) == lineDevice_) return "";
+      return named;
+    }
+    if (lineIsStdio_) return "";
+    if (lineDevice_ != 0 && lineDevice_ == ControllingTerminal()) return "";
+    return "/dev/tty";
+  }
+
+  // A sysop's terminal that hung up would make every poll return at once:
+  // the console goes headless instead. True when that happened.
+  bool KeyboardGone(const pollfd& key) {
+    if ((key.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
+    console_.Stop();
+    return true;
+  }
+
+  std::string tail_;
+  LocalScreen screen_;
+  Console console_;
+  bool consoleDecided_ = false;
+  bool lineIsStdio_ = false;
+  dev_t lineDevice_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<System> MakeLinuxSystem(int argc, char** argv) {
+  return std::make_unique<LinuxSystem>(argc, argv);
+}
+
+}  // namespace platform
