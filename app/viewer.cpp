@@ -118,8 +118,12 @@ void DrawTitleBar() {
   ReaderState.titlePad =
       static_cast<int>(RoundHalfEven((80.0 - static_cast<double>(name.size())) / 2.0));
   const std::string pad(static_cast<size_t>(std::max(ReaderState.titlePad, 0)), ' ');
-  // A text of 81 characters is not centred and starts at column 1 as well.
-  DisplayText(pad + name + pad, kBrightWhite, kRed, 0, 0, 1, 1, 0, 1, 0, 0);
+  // Names of 5, 9, 13... characters give 81 characters, which start at column
+  // 1 uncentred. The 81st is a blank that would wrap onto row 2 and leave a
+  // red cell over the first book line, so the bar stops at column 80.
+  std::string title = pad + name + pad;
+  if (title.size() > 80) title.resize(80);
+  DisplayText(title, kBrightWhite, kRed, 0, 0, 1, 1, 0, 1, 0, 0);
 }
 
 void OpenBook(const std::string& number, const std::string& bookName) {

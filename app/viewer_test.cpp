@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/reader.h"
+#include "app/reader_test_fixture.h"
+#include "door/session.h"
+#include "platform/files.h"
+
+namespace {
+
+using reader_test::NumberedLine;
+using reader_test::ReaderTest;
+
+class ViewerTest : public ReaderTest {
+ protected:
+  /// Opens book "5" (Deuteronomy) and runs the viewer on `keys`, then "q".
+  void View(const std::string& keys) {
+    platform::files::CloseAll();  // as the catalogue does before each book
+    door.system.CallerSends(keys + "q");
+    ASSERT_FALSE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  }
+  int Count(const std::string& what) {
+    const std::string& sent = door.system.CallerReceived();
+    int count = 0;
+    for (size_t at = sent.find(what); at != std::string::npos; at = sent.find(what, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+};
+
+const std::string kPrompt =
+    std::string("NUM LOCK Should Be On - Select (") + '\x18' + ",\x19" + ",PgUp,PgDn,H,Q)";
+
+TEST_F(ViewerTest, OpensOnTheFirstPage) {
+  WriteBook("5", 100);
+  View("");
+  EXPECT_EQ(ReaderState.lineCount, 100);
+  EXPECT_EQ(ReaderState.topLine, 1);
+  EXPECT_EQ(ReaderState.bottomLine, 21);
+  EXPECT_EQ(Text(1, 35, 11), "Deuteronomy");
+  EXPECT_EQ(Attr(1, 1), 0x4F);
+  for (int row = 2; row <= 22; ++row) EXPECT_EQ(Row(row), NumberedLine(row - 1)) << row;
+  EXPECT_EQ(Attr(2, 1), 0x1F);
+  EXPECT_EQ(Attr(22, 80), 0x1F);
+  EXPECT_EQ(Text(23, 1, 50), std::string(kPrompt));
+  EXPECT_NE(door.system.CallerReceived().find("\x1b[23;1f\x1b[1;37;40m" + kPrompt + "\x1b[0m"),
+            std::string::npos);
+}
+
+// Moves through a book of 100 lines; the page tops that paging and scrolling
+// reach, including every "nothing happens" rule.
+TEST_F(ViewerTest, KeysMoveTheView) {
+  struct Case {
+    const char* keys;
+    int top;
+  };
+  const Case cases[] = {
+      {"3", 22},         {"33", 43},         {"333", 64},
+      {"3333", 80},  // last 21 lines
+      {"33333", 80},     {"33339", 59},      {"39", 1},
+      {"8", 1},  // "8" on page 1
+      {"33332", 80},     {"2", 2},           {"22228", 4},
+      {"xyz3", 22},                                               // other keys: nothing
+      {"222222222", 10}, {"2222222229", 10}, {"22222222298", 9},  // "9" below 22
+      {"3339", 43},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ReaderState = ReaderStateRecord{};
+    WriteBook("5", 100);
+    View(c.keys);
+    EXPECT_EQ(ReaderState.topLine, c.top);
+    EXPECT_EQ(ReaderState.bottomLine, c.top + 20);
+    EXPECT_EQ(Row(2), NumberedLine(c.top));
+    EXPECT_EQ(Row(22), NumberedLine(c.top + 20));
+  }
+}
+
+TEST_F(ViewerTest, UpperCaseQLeavesToo) {
+  WriteBook("5", 30);
+  door.system.CallerSends("Q");
+  EXPECT_FALSE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+}
+
+// The title is titlePad blanks, the name, titlePad blanks; the pad rounds
+// half to even, so odd-length names give 79 or 81 characters.
+TEST_F(ViewerTest, TitleBarPadding) {
+  struct Case {
+    const char* name;
+    int pad;
+    int redColumns;
+  };
+  const Case cases[] = {
+      {"Exodus", 37, 80},          {"Genesis", 36, 79},       {"Leviticus", 36, 80},
+      {"Jonah", 38, 80},           {"2 Corinthians", 34, 80}, {"The Revelation", 33, 80},
+      {"Song Of Solomon", 32, 79},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    door.system.Screen().ConsoleWrite("\x1b[0m\x1b[2J");
+    ReaderState.bookName = c.name;
+    DrawTitleBar();
+    EXPECT_EQ(ReaderState.titlePad, c.pad);
+    EXPECT_EQ(Text(1, c.pad + 1, static_cast<int>(ReaderState.bookName.size())), c.name);
+    EXPECT_EQ(Attr(1, 1), 0x4F);
+    EXPECT_EQ(Attr(1, c.redColumns), 0x4F);
+    if (c.redColumns < 80) {
+      EXPECT_NE(Attr(1, 80), 0x4F);
+    }
+    // An 81-character title still starts at column 1, and its last blank
+    // does not wrap onto row 2.
+    EXPECT_NE(Attr(2, 1), 0x4F);
+    EXPECT_EQ(DoorSession.cursorColumn, 80);
+  }
+}
+
+TEST_F(ViewerTest, LinesPastTheEndAreBlank) {
+  WriteBook("5", 5);
+  View("3228");  // nothing moves in a book shorter than a page
+  EXPECT_EQ(ReaderState.lineCount, 5);
+  EXPECT_EQ(ReaderState.topLine, 1);
+  EXPECT_EQ(Row(6), NumberedLine(5));
+  for (int row = 7; row <= 22; ++row) {
+    EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(Attr(row, 1), 0x1F) << row;
+  }
+}
+
+TEST_F(ViewerTest, AMissingBookIsCreatedEmpty) {
+  View("32");
+  EXPECT_TRUE(door.FileThere("5"));
+  EXPECT_EQ(door.ReadFile("5"), "");
+  EXPECT_EQ(ReaderState.lineCount, 0);
+  EXPECT_EQ(ReaderState.topLine, 1);
+  for (int row = 2; row <= 22; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
+}
+
+TEST_F(ViewerTest, LineCountRoundsHalfToEven) {
+  struct Case {
+    size_t bytes;
+    int lines;
+  };
+  const Case cases[] = {{0, 0},      {39, 0},     {40, 0},     {41, 1},     {8000, 100},
+                        {8039, 100}, {8040, 100}, {8041, 101}, {8120, 102}, {8119, 101}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    door.WriteFile("5", std::string(c.bytes, 'a'));
+    View("");
+    EXPECT_EQ(ReaderState.lineCount, c.lines);
+  }
+}
+
+TEST_F(ViewerTest, ThePartOfTheLastRecordPastTheFileEndShowsBlank) {
+  door.WriteFile("5", std::string(8041, 'a'));  // 101 lines, the last of 41 bytes
+  View("3333");
+  EXPECT_EQ(ReaderState.topLine, 81);
+  EXPECT_EQ(Row(21), std::string(80, 'a'));
+  EXPECT_EQ(Row(22), std::string(41, 'a') + std::string(39, ' '));
+  EXPECT_EQ(door.system.CallerReceived().find('\0'), std::string::npos);
+}
+
+TEST_F(ViewerTest, ABookThatCannotBeOpenedGoesToTheErrorTrap) {
+  std::filesystem::create_directory(door.Dir() + "/5");
+  door.system.CallerSends("q");
+  EXPECT_TRUE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  EXPECT_TRUE(door.FileThere("GHOUSE.ERR"));
+}
+
+TEST_F(ViewerTest, IdleWakeUpsNeitherSpinNorRedrawThePrompt) {
+  WriteBook("5", 100);
+  door.system.CallerSends("3", 4);
+  door.system.CallerSends("q", 10);
+  EXPECT_FALSE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  EXPECT_GE(door.system.Elapsed(), 10);
+  // On entry and after "3"; "q" leaves at once.
+  EXPECT_EQ(Count(kPrompt), 2);
+  // One wait per idle second, not a busy loop.
+  EXPECT_GE(door.system.Waits(), 9);
+  EXPECT_LE(door.system.Waits(), 14);
+}
+
+TEST_F(ViewerTest, HangingUpEndsTheDoorQuietly) {
+  WriteBook("5", 100);
+  door.system.HangUp(3);
+  EXPECT_TRUE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  EXPECT_EQ(door.system.CallerReceived().find("Thank you"), std::string::npos);
+}
+
+TEST_F(ViewerTest, HelpLeavesTheViewer) {
+  WriteBook("5", 100);
+  door.system.CallerSends("3h");
+  door.system.CallerSends("\r", 1);
+  EXPECT_FALSE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  EXPECT_NE(door.system.CallerReceived().find("Num Lock MUST be ON"), std::string::npos);
+}
+
+}  // namespace
