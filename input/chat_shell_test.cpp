@@ -89,7 +89,7 @@ TEST_P(ChatTimeTest, ChatTimeIsGivenBack) {
   EXPECT_EQ(DoorSession.chatActive, 0);
   EXPECT_NE(Received().find(c.opened), std::string::npos);
   EXPECT_NE(Received().find(c.closed), std::string::npos);
-  EXPECT_NE(Received().find("hello there"), std::string::npos);
+  EXPECT_NE(ReceivedText().find("hello there"), std::string::npos);
   // The menu prompt came back with "4" and took the "0" behind it.
   EXPECT_EQ(LocalRow(22), "Book? 40");
 }

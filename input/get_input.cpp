@@ -362,10 +362,10 @@ void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int
     RefreshStatusLines(call);
     if (remote && PortNoCarrier() != 0) CarrierLost();
 
-    // The caller's character is handled before the local key is read, so a
-    // key of each side in one pass are taken one after the other; when the
-    // caller's key ends the answer the sysop's key stays unread for the next
-    // call.
+    // The caller's character is handled before the local key is read: when
+    // both sides type in the same pass both keys count, the caller's first,
+    // and when the caller's key ends the answer the sysop's key stays unread
+    // for the next call.
     bool anyKey = false;
     if (remote) {
       std::string key = CallerKey();

@@ -365,7 +365,7 @@ TEST_F(InputTest, F9SwitchesTheLocalDisplayOffAndOn) {
   EXPECT_EQ(Ask(0, 0, 0, 1, "Name: ", 3, 1), "hi");
   EXPECT_EQ(DoorSession.localDisplayOn, 0);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(LocalRow(row), "") << row;
-  EXPECT_NE(Received().find("hi"), std::string::npos);  // the caller still sees it
+  EXPECT_EQ(CallerScreen().RowText(3).substr(0, 8), "Name: hi");  // the caller still sees it
 
   system.LocalKey(Extended(0x43));
   system.LocalKey(kCr);

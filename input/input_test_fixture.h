@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 
@@ -40,7 +41,7 @@ class InputTest : public ::testing::Test {
     s.minutesLeft = 60;
     s.inactivityLimit = 300;
     // ExitDoor then writes no drop file.
-    s.commandTail = "LOCAL";
+    system.SetCommandTail("LOCAL");
     SetClock(13, 0, 0);
   }
 
@@ -78,6 +79,21 @@ class InputTest : public ::testing::Test {
   }
 
   const std::string& Received() { return system.CallerReceived(); }
+
+  /// What the caller received with the ANSI sequences taken out.
+  std::string ReceivedText() {
+    std::string text;
+    const std::string& bytes = Received();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        i += 2;
+        while (i < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[i]))) ++i;
+        continue;
+      }
+      text += bytes[i];
+    }
+    return text;
+  }
 
   /// The caller's screen: everything the caller received, through an ANSI
   /// terminal of the door's 23 rows.
