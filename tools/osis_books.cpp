@@ -1,0 +1,81 @@
+#include "tools/osis_books.h"
+
+namespace books {
+
+const std::array<OsisBook, 66> kOsisBooks = {{
+    {1, "Gen", "Genesis", false},
+    {2, "Exod", "Exodus", false},
+    {3, "Lev", "Leviticus", false},
+    {4, "Num", "Numbers", false},
+    {5, "Deut", "Deuteronomy", false},
+    {6, "Josh", "Joshua", false},
+    {7, "Judg", "Judges", false},
+    {8, "Ruth", "Ruth", false},
+    {9, "1Sam", "1 Samuel", false},
+    {10, "2Sam", "2 Samuel", false},
+    {11, "1Kgs", "1 Kings", false},
+    {12, "2Kgs", "2 Kings", false},
+    {13, "1Chr", "1 Chronicles", false},
+    {14, "2Chr", "2 Chronicles", false},
+    {15, "Ezra", "Ezra", false},
+    {16, "Neh", "Nehemiah", false},
+    {17, "Esth", "Esther", false},
+    {18, "Job", "Job", false},
+    {19, "Ps", "Psalms", true},
+    {20, "Prov", "Proverbs", false},
+    {21, "Eccl", "Ecclesiastes", false},
+    {22, "Song", "Song Of Solomon", false},
+    {23, "Isa", "Isaiah", false},
+    {24, "Jer", "Jeremiah", false},
+    {25, "Lam", "Lamentations", false},
+    {26, "Ezek", "Ezekiel", false},
+    {27, "Dan", "Daniel", false},
+    {28, "Hos", "Hosea", false},
+    {29, "Joel", "Joel", false},
+    {30, "Amos", "Amos", false},
+    {31, "Obad", "Obadiah", false},
+    {32, "Jonah", "Jonah", false},
+    {33, "Mic", "Micah", false},
+    {34, "Nah", "Nahum", false},
+    {35, "Hab", "Habakkuk", false},
+    {36, "Zeph", "Zephaniah", false},
+    {37, "Hag", "Haggai", false},
+    {38, "Zech", "Zechariah", false},
+    {39, "Mal", "Malachi", false},
+    {40, "Matt", "Matthew", false},
+    {41, "Mark", "Mark", false},
+    {42, "Luke", "Luke", false},
+    {43, "John", "John", false},
+    {44, "Acts", "Acts", false},
+    {45, "Rom", "Romans", false},
+    {46, "1Cor", "1 Corinthians", false},
+    {47, "2Cor", "2 Corinthians", false},
+    {48, "Gal", "Galatians", false},
+    {49, "Eph", "Ephesians", false},
+    {50, "Phil", "Philippians", false},
+    {51, "Col", "Colossians", false},
+    {52, "1Thess", "1 Thessalonians", false},
+    {53, "2Thess", "2 Thessalonians", false},
+    {54, "1Tim", "1 Timothy", false},
+    {55, "2Tim", "2 Timothy", false},
+    {56, "Titus", "Titus", false},
+    {57, "Phlm", "Philemon", false},
+    {58, "Heb", "Hebrews", false},
+    {59, "Jas", "James", false},
+    {60, "1Pet", "1 Peter", false},
+    {61, "2Pet", "2 Peter", false},
+    {62, "1John", "1 John", false},
+    {63, "2John", "2 John", false},
+    {64, "3John", "3 John", false},
+    {65, "Jude", "Jude", false},
+    {66, "Rev", "The Revelation", false},
+}};
+
+int BookNumberOfOsis(std::string_view osis) {
+  for (const OsisBook& book : kOsisBooks) {
+    if (book.osis == osis) return book.number;
+  }
+  return 0;
+}
+
+}  // namespace books
