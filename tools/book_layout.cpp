@@ -1,0 +1,109 @@
+#include "tools/book_layout.h"
+
+#include <algorithm>
+
+namespace books {
+namespace {
+
+int Digits(int number) {
+  int digits = 1;
+  while (number >= 10) {
+    number /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+std::string RightAligned(int number, int width) {
+  std::string text = std::to_string(number);
+  return std::string(std::max(0, width - static_cast<int>(text.size())), ' ') + text;
+}
+
+std::string Centred(std::string_view text) {
+  int pad = std::max(0, (kLineWidth - static_cast<int>(text.size())) / 2);
+  return std::string(pad, ' ') + std::string(text);
+}
+
+}  // namespace
+
+std::vector<std::string> WrapWords(std::string_view text, std::string_view firstPrefix, int indent,
+                                   int width) {
+  std::vector<std::string> lines;
+  std::string line(firstPrefix);
+  size_t start = line.size();  // where the words of the current line begin
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view word = text.substr(at, end - at);
+    at = end;
+    while (!word.empty()) {
+      bool empty = line.size() == start;
+      size_t needed = word.size() + (empty ? 0 : 1);
+      if (line.size() + needed <= static_cast<size_t>(width)) {
+        if (!empty) line.push_back(' ');
+        line.append(word);
+        word = {};
+      } else if (empty) {
+        // Wider than the whole text column: the only word ever split.
+        size_t room = std::max(1, width - static_cast<int>(line.size()));
+        line.append(word.substr(0, room));
+        word.remove_prefix(std::min(room, word.size()));
+        lines.push_back(std::move(line));
+        line.assign(indent, ' ');
+        start = line.size();
+      } else {
+        lines.push_back(std::move(line));
+        line.assign(indent, ' ');
+        start = line.size();
+      }
+    }
+  }
+  if (line.size() > start || lines.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::string ChapterHeading(int chapter, bool psalter) {
+  return (psalter ? "Psalm " : "Chapter ") + std::to_string(chapter);
+}
+
+std::vector<std::string> LayOutBook(const Book& book, bool psalter) {
+  std::vector<std::string> lines;
+  for (const Chapter& chapter : book) {
+    if (!lines.empty()) lines.emplace_back();
+    lines.push_back(Centred(ChapterHeading(chapter.number, psalter)));
+    int numberWidth = 1;
+    for (const Verse& verse : chapter.verses) {
+      numberWidth = std::max(numberWidth, Digits(verse.number));
+    }
+    int indent = numberWidth + 1;
+    for (const Verse& verse : chapter.verses) {
+      for (const std::string& title : verse.titles) {
+        for (std::string& line : WrapWords(title, std::string(indent, ' '), indent)) {
+          lines.push_back(std::move(line));
+        }
+      }
+      std::string prefix = RightAligned(verse.number, numberWidth) + " ";
+      for (std::string& line : WrapWords(verse.text, prefix, indent)) {
+        lines.push_back(std::move(line));
+      }
+    }
+  }
+  return lines;
+}
+
+std::string BookRecords(const std::vector<std::string>& lines) {
+  std::string records;
+  records.reserve(lines.size() * kLineWidth);
+  for (const std::string& line : lines) {
+    std::string record = line.substr(0, kLineWidth);
+    record.resize(kLineWidth, ' ');
+    records.append(record);
+  }
+  return records;
+}
+
+}  // namespace books
