@@ -123,7 +123,7 @@ TEST(ExitDoor, WithoutADropFileTheErrorScreenShowsAndTheExitGoesOn) {
   EXPECT_FALSE(door.FileThere("GHOUSE.ERR"));
 }
 
-TEST(ExitDoor, AFailedWriteIsReportedAndTheOldFileStays) {
+TEST(ExitDoor, AFailedWriteIsReportedAtTheWritersLocation) {
   EndingDoor door;
   DoorSession.dropFileKind = kDropDoorSys;
   DoorSession.dropFilePath = "NO_SUCH_DIR/DOOR.SYS";

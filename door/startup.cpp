@@ -163,6 +163,7 @@ bool AskCursorPosition() {
     if (HasCursorReport(received)) break;
     if (PortNoCarrier() != 0) CarrierLost();
     if (system.Ticks() - start >= kDetectTicks) break;
+    system.Present();
     system.WaitForInput(PortLine());
   }
   return received.find('[') != std::string::npos;
