@@ -1,0 +1,241 @@
+// The real lampwright binary on a pty, driven by a caller whose terminal is
+// libvterm: what the tests check is the screen a person would see.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/harness/caller_terminal.h"
+#include "tests/harness/door_directory.h"
+#include "tests/harness/door_process.h"
+
+namespace {
+
+using e2e::CallerTerminal;
+using e2e::DoorDirectory;
+using e2e::DoorProcess;
+using e2e::DropFileLine;
+using std::chrono::seconds;
+
+const std::string kMenuPrompt = "Enter Number Of Book To Read, 'H' For Help, Or 'E' To Exit Door";
+// The arrows (characters 24 and 25) are control codes to an ANSI terminal.
+const std::string kViewerPrompt = "NUM LOCK Should Be On - Select (";
+
+// Upper case of a to z, for finding a search hit in the book file.
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// A caller on COM1 (the pty) with the DOOR.SYS fixture.
+class CallerSession : public ::testing::Test {
+ protected:
+  void Start() {
+    kingJames_ = dir_.CopyKingJamesBooks();
+    if (!kingJames_) dir_.WriteFakeBooks();
+    dir_.CopyFixture("door.sys", "door.sys");  // boards on Linux write lower case
+    const std::string config = dir_.WriteConfig("DOOR.SYS", "Test Board");
+    door_ = std::make_unique<DoorProcess>(
+        LAMPWRIGHT_BINARY, std::vector<std::string>{config}, dir_.Path(),
+        std::map<std::string, std::string>{{"LAMPWRIGHT_COM1", caller_.SlavePath()},
+                                           {"LAMPWRIGHT_CONSOLE", "none"}});
+    // Start-up waits two seconds for the answer to its cursor-position request.
+    ASSERT_TRUE(caller_.WaitFor(
+        [&] { return caller_.Row(23).rfind(kMenuPrompt, 0) == 0 || !door_->Running(); },
+        seconds(10)))
+        << Diagnostics();
+    ASSERT_TRUE(door_->Running()) << Diagnostics();
+  }
+
+  /// Record `line` of book `book` as stored in the door's directory.
+  std::string Record(int book, int line) const {
+    return dir_.ReadFile(std::to_string(book)).substr(static_cast<size_t>(line - 1) * 80, 80);
+  }
+  /// The first line after `after` of book `book` that holds `text`.
+  int FirstLineWith(int book, const std::string& text, int after) const {
+    const std::string bytes = dir_.ReadFile(std::to_string(book));
+    for (size_t line = static_cast<size_t>(after) + 1; line * 80 <= bytes.size(); ++line) {
+      if (Upper(bytes.substr((line - 1) * 80, 80)).find(Upper(text)) != std::string::npos) {
+        return static_cast<int>(line);
+      }
+    }
+    return 0;
+  }
+  bool WaitForRow(int row, const std::string& text) {
+    return caller_.WaitFor([&] { return caller_.Row(row) == text; });
+  }
+  std::string Diagnostics() const {
+    return "caller's screen:\n" + caller_.Screen() + "door.log:\n" + dir_.ReadFile("door.log");
+  }
+
+  DoorDirectory dir_;
+  CallerTerminal caller_;
+  std::unique_ptr<DoorProcess> door_;
+  bool kingJames_ = false;
+};
+
+TEST_F(CallerSession, ReadsMatthewSearchesAsksForHelpAndLeaves) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  CallerTerminal& c = caller_;
+
+  // The catalogue.
+  EXPECT_EQ(c.Text(1, 27, 14), "Lampwright 1.0");
+  for (int column : {1, 40, 78}) {
+    EXPECT_EQ(c.Background(1, column), 4) << column;
+    EXPECT_EQ(c.Foreground(1, column), 15) << column;
+  }
+  EXPECT_NE(c.Background(1, 79), 4);
+  EXPECT_EQ(c.Text(2, 33, 13), "OLD TESTAMENT");
+  EXPECT_EQ(c.Text(3, 1, 31), "1.  Genesis        11.  1 Kings");
+  EXPECT_EQ(c.Foreground(3, 1), 15);  // the book number
+  EXPECT_EQ(c.Foreground(3, 5), 14);  // the name, yellow
+  EXPECT_EQ(c.Text(14, 33, 13), "NEW TESTAMENT");
+  EXPECT_EQ(c.Text(15, 1, 11), "40. Matthew");
+  EXPECT_EQ(c.Foreground(23, 1), 4);
+
+  // Book 40 opens on its first page.
+  c.Send("40\r");
+  ASSERT_TRUE(c.WaitFor([&] {
+    return c.Text(1, 37, 7) == "Matthew" && c.Row(23).rfind(kViewerPrompt, 0) == 0;
+  })) << Diagnostics();
+  EXPECT_EQ(c.Background(1, 1), 4);
+  EXPECT_EQ(c.Row(2), Record(40, 1));
+  EXPECT_EQ(c.Row(22), Record(40, 21));
+  EXPECT_EQ(c.Background(2, 1), 1);
+  if (kingJames_) {
+    EXPECT_NE(c.Row(2).find("Chapter 1"), std::string::npos);
+    EXPECT_EQ(c.Row(3).rfind(" 1 The book of the generation of Jesus Christ, the son of David", 0),
+              0u);
+  } else {
+    std::cout << "King James book files missing: Matthew's text not checked\n";
+  }
+
+  // Page down and back up.
+  c.Send("3");
+  EXPECT_TRUE(WaitForRow(22, Record(40, 42))) << Diagnostics();
+  EXPECT_EQ(c.Row(2), Record(40, 22));
+  c.Send("9");
+  EXPECT_TRUE(WaitForRow(2, Record(40, 1))) << Diagnostics();
+
+  // A search that hits puts the line on row 2.
+  const std::string found = kingJames_ ? "zorobabel" : "line 30";
+  const int hit = FirstLineWith(40, found, 1);
+  ASSERT_GT(hit, 1);
+  c.Send("s");
+  ASSERT_TRUE(c.WaitFor([&] { return c.Row(23).rfind("SEARCH FOR: ", 0) == 0; })) << Diagnostics();
+  c.Send(found + "\r");
+  EXPECT_TRUE(WaitForRow(2, Record(40, hit))) << Diagnostics();
+  EXPECT_TRUE(c.WaitFor([&] { return c.Row(23).rfind(kViewerPrompt, 0) == 0; }));
+
+  // One that fails says so, then the prompt comes back with row 22 cleared.
+  c.Send("s");
+  ASSERT_TRUE(c.WaitFor([&] { return c.Row(23).rfind("SEARCH FOR: ", 0) == 0; }));
+  c.Send("nowhere in this book\r");
+  EXPECT_TRUE(c.WaitForText("SEARCH FOR nowhere in this book FAILED")) << Diagnostics();
+  EXPECT_EQ(c.Background(23, 1), 4);
+  EXPECT_TRUE(c.WaitFor([&] { return c.Row(23).rfind(kViewerPrompt, 0) == 0; }));
+  EXPECT_EQ(c.Row(22), std::string(80, ' '));
+  EXPECT_EQ(c.Row(2), Record(40, hit));
+
+  // Help, and back to the catalogue.
+  c.Send("h");
+  ASSERT_TRUE(c.WaitForText("Press <ENTER> to Continue")) << Diagnostics();
+  EXPECT_EQ(c.Text(1, 13, 55), "Num Lock MUST be ON for Lampwright to operate properly!");
+  EXPECT_TRUE(c.Blink(1, 13));
+  EXPECT_EQ(c.Background(1, 13), 1);
+  EXPECT_EQ(c.Text(14, 8, 30), "You may select a book of the b");
+  c.Send("\r");
+  ASSERT_TRUE(c.WaitFor([&] { return c.Row(23).rfind(kMenuPrompt, 0) == 0; })) << Diagnostics();
+  EXPECT_EQ(c.Text(2, 33, 13), "OLD TESTAMENT");
+
+  // "E": the farewell, the drop file back with the minutes left, exit code 0.
+  c.Send("E\r");
+  EXPECT_TRUE(c.WaitForText("Thank you for using Lampwright")) << Diagnostics();
+  EXPECT_TRUE(c.WaitForText("Please wait while Test Board reloads.")) << Diagnostics();
+  EXPECT_EQ(door_->Wait(seconds(10)), 0) << Diagnostics();
+  const std::string written = dir_.ReadFile("door.sys");
+  const std::string minutesLeft = DropFileLine(written, 19);
+  EXPECT_TRUE(minutesLeft == "45" || minutesLeft == "44") << written;
+  EXPECT_EQ(DropFileLine(written, 17), "06-11-93");  // rewritten, not the original
+  EXPECT_FALSE(dir_.Exists("GHOUSE.ERR")) << dir_.ReadFile("GHOUSE.ERR");
+}
+
+TEST_F(CallerSession, HangingUpAtTheCatalogueEndsQuietlyWithTheDropFileWritten) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  caller_.HangUp();
+  EXPECT_EQ(door_->Wait(seconds(10)), 0) << Diagnostics();
+  const std::string written = dir_.ReadFile("door.sys");
+  EXPECT_EQ(DropFileLine(written, 17), "06-11-93") << written;
+  EXPECT_EQ(DropFileLine(written, 10), "JOHN DOE");
+  EXPECT_FALSE(dir_.Exists("GHOUSE.ERR")) << dir_.ReadFile("GHOUSE.ERR");
+}
+
+TEST_F(CallerSession, RefusedChoicesRedrawTheCatalogue) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (const char* choice : {"67\r", "07\r", "x\r"}) {
+    caller_.ClearReceived();
+    caller_.Send(choice);
+    // The whole screen is drawn again: the clear, then the title bar.
+    EXPECT_TRUE(caller_.WaitFor([&] {
+      return caller_.Received().find("[2J") != std::string::npos &&
+             caller_.Row(23).rfind(kMenuPrompt, 0) == 0;
+    })) << choice
+        << Diagnostics();
+  }
+  EXPECT_FALSE(dir_.Exists("67"));
+  caller_.Send("e\r");
+  EXPECT_EQ(door_->Wait(seconds(10)), 0) << Diagnostics();
+}
+
+// The sysop's console on a second pty: a LOCAL session draws the catalogue
+// and the two status lines there and reads the keys typed there.
+TEST(LocalSession, ShowsTheCatalogueAndTheStatusLinesOnTheConsole) {
+  DoorDirectory dir;
+  dir.WriteFakeBooks(30);
+  CallerTerminal console(25, 80, /*utf8=*/true);
+  DoorProcess door(LAMPWRIGHT_BINARY, {"LOCAL"}, dir.Path(),
+                   {{"LAMPWRIGHT_CONSOLE", console.SlavePath()},
+                    // ncurses draws the 16 PC colours on a 256-colour terminal.
+                    {"TERM", "xterm-256color"},
+                    {"LANG", "C.UTF-8"},
+                    {"LC_ALL", "C.UTF-8"}});
+  auto diagnostics = [&] {
+    return "console:\n" + console.Screen() + "door.log:\n" + dir.ReadFile("door.log");
+  };
+  ASSERT_TRUE(
+      console.WaitFor([&] { return console.Row(23).rfind(kMenuPrompt, 0) == 0; }, seconds(10)))
+      << diagnostics();
+  // The status lines are drawn once the screen above them is.
+  EXPECT_TRUE(console.WaitFor([&] {
+    return console.Row(25).find("HOME=Help") != std::string::npos;
+  })) << diagnostics();
+  EXPECT_EQ(console.Text(1, 27, 14), "Lampwright 1.0");
+  EXPECT_EQ(console.Text(2, 33, 13), "OLD TESTAMENT");
+  EXPECT_EQ(console.Text(15, 1, 11), "40. Matthew");
+  // Row 24: node, connection and user; row 25: the help hint and the time.
+  EXPECT_NE(console.Row(24).find("(LOCAL) SysOp"), std::string::npos) << diagnostics();
+  EXPECT_NE(console.Row(24).find("Lampwright1.0"), std::string::npos) << diagnostics();
+  EXPECT_NE(console.Row(25).find("HOME=Help"), std::string::npos) << diagnostics();
+  EXPECT_EQ(console.Background(24, 1), 4);  // the node number, yellow on red
+  EXPECT_EQ(console.Foreground(24, 1), 14);
+  EXPECT_EQ(console.Background(24, 5), 7);  // the rest black on light grey
+  EXPECT_EQ(console.Background(25, 70), 7);
+
+  console.Send("40\r");
+  EXPECT_TRUE(console.WaitFor([&] { return console.Row(2) == DoorDirectory::FakeLine(40, 1); }))
+      << diagnostics();
+  console.Send("q");
+  EXPECT_TRUE(console.WaitFor([&] { return console.Row(23).rfind(kMenuPrompt, 0) == 0; }))
+      << diagnostics();
+  console.Send("e\r");
+  EXPECT_EQ(door.Wait(seconds(10)), 0) << diagnostics();
+  EXPECT_FALSE(dir.Exists("GHOUSE.ERR")) << dir.ReadFile("GHOUSE.ERR");
+}
+
+}  // namespace
