@@ -254,7 +254,7 @@ TEST_F(BothScreensTest, ClearScreenClearsLocallyAndRedrawsTheStatusLines) {
     EXPECT_EQ(screen().RowText(row), std::string(80, ' ')) << row;
     EXPECT_EQ(screen().AttrAt(row, 40), 0x4F) << row;  // in red
   }
-  EXPECT_EQ(screen().RowText(25).substr(60, 9), "HOME=Help");
+  EXPECT_EQ(screen().RowText(25).substr(59, 9), "HOME=Help");
   EXPECT_EQ(screen().AttrAt(24, 10), 0x70);
 }
 
