@@ -26,8 +26,7 @@ std::string CentringBlanks(const std::string& plain) {
 
 // A farewell line in `foreground` on 0 with markup on: centred by DisplayText
 // for an ANSI caller, else preceded by the blanks of its plain form.
-void FarewellLine(const std::string& text, const std::string& plain, int foreground,
-                  int newLine) {
+void FarewellLine(const std::string& text, const std::string& plain, int foreground, int newLine) {
   if (DoorSession.ansiTerminal == -1) {
     DisplayText(text, foreground, 0, 0, 0, 0, 0, newLine, 1, 0, 1);
   } else {
@@ -41,8 +40,8 @@ void Farewell() {
   NewLine(1);
   FarewellLine("Thank you for using ^" + product + "^", "Thank YOU FOR USING " + product, 14, 1);
   NewLine(1);
-  FarewellLine("Please wait while |" + bbs + "| reloads.",
-               "PLEASE WAIT WHILE " + bbs + " RELOADS.", 11, 0);
+  FarewellLine("Please wait while |" + bbs + "| reloads.", "PLEASE WAIT WHILE " + bbs + " RELOADS.",
+               11, 0);
   DisplayText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
 }
 

@@ -30,8 +30,8 @@ TEST(CommandTail, Switches) {
       {"   c:\\doors\\reader.cfg /10", "C:\\DOORS\\READER.CFG", false, 0, 10},
       {"c:\\doors\\reader.cfg local", "C:\\DOORS\\READER.CFG", true, 0, 0},
       {"LOCAL", "LOCAL", true, 0, 0},
-      {"READER.CFG /FD /5", "READER.CFG", false, 1, 0},  // the first "/" word
-      {"READER.CFG /%IRQ%", "READER.CFG", false, 0, 7},  // IRQ is 7 below
+      {"READER.CFG /FD /5", "READER.CFG", false, 1, 0},      // the first "/" word
+      {"READER.CFG /%IRQ%", "READER.CFG", false, 0, 7},      // IRQ is 7 below
       {"READER.CFG\r/FD LOCAL", "READER.CFG", false, 0, 0},  // cut at the CR
       // Linux paths hold the switches' letters; only whole words count.
       {"/usr/local/lib/lampwright/reader.cfg", "/USR/LOCAL/LIB/LAMPWRIGHT/READER.CFG", false, 0, 0},
@@ -333,8 +333,9 @@ TEST(StartSession, MissingDoorSysIsLoggedWithTag30) {
   door.system.SetCommandTail("READER.CFG");
   door.WriteFile("READER.CFG", "DOOR.SYS\r\nBBS\r\nJane\r\nSysop\r\n");
   EXPECT_TRUE(door.Run([] { StartSession(); }));
-  EXPECT_NE(door.ReadFile("GHOUSE.ERR").find("Gatehouse: ERROR #  53  in Line 30  ON 06-11-1993 AT "),
-            std::string::npos);
+  EXPECT_NE(
+      door.ReadFile("GHOUSE.ERR").find("Gatehouse: ERROR #  53  in Line 30  ON 06-11-1993 AT "),
+      std::string::npos);
 }
 
 TEST(StartSession, PortByMode) {

@@ -17,21 +17,21 @@ constexpr int kLines = 52;
 constexpr int kShortLines = 32;
 
 enum class Kind {
-  kText,       // a text field
-  kInt16,      // a number field, 16-bit
-  kInt32,      // a number field, 32-bit
-  kYesFlag,    // -1 when "Y", else 0; written "Y" or "N"
-  kYesOne,     // 1 when "Y", else 0; written "Y" or "N"
-  kKeptText,   // held unchanged for the writer
-  kKept16,     // kept number, 16-bit
-  kKept32,     // kept number, 32-bit
-  kPortName,   // line 1
-  kSpeed,      // line 2: kept text, and the connect speed
-  kDate,       // line 17: MM-DD-YY
-  kMinutes,    // line 19: minutes left at start; minutes left at exit
-  kGraphics,   // line 20
-  kKeptLeft,   // line 24: kept text, written without leading blanks
-  kUserRecord, // line 26: also decides isSysop
+  kText,        // a text field
+  kInt16,       // a number field, 16-bit
+  kInt32,       // a number field, 32-bit
+  kYesFlag,     // -1 when "Y", else 0; written "Y" or "N"
+  kYesOne,      // 1 when "Y", else 0; written "Y" or "N"
+  kKeptText,    // held unchanged for the writer
+  kKept16,      // kept number, 16-bit
+  kKept32,      // kept number, 32-bit
+  kPortName,    // line 1
+  kSpeed,       // line 2: kept text, and the connect speed
+  kDate,        // line 17: MM-DD-YY
+  kMinutes,     // line 19: minutes left at start; minutes left at exit
+  kGraphics,    // line 20
+  kKeptLeft,    // line 24: kept text, written without leading blanks
+  kUserRecord,  // line 26: also decides isSysop
 };
 
 using S = DoorSessionRecord;
@@ -50,58 +50,58 @@ constexpr Line Of(Kind kind) { return {kind}; }
 
 // Line n of the file is kLayout[n - 1].
 const Line kLayout[kLines] = {
-    Of(Kind::kPortName),          // 1  COM port name
-    Of(Kind::kSpeed),             // 2  connect speed
-    Of(Kind::kKept16),            // 3  parity and data bits
-    Int16(&S::nodeNumber),        // 4
-    Text(&S::lockedSpeed),        // 5
-    YesFlag(&S::localDisplayOn),  // 6
-    YesFlag(&S::printerOn),       // 7
-    YesFlag(&S::pageBell),        // 8
-    YesFlag(&S::callerAlarm),     // 9
-    Text(&S::userName),           // 10
-    Text(&S::city),               // 11
-    Text(&S::homePhone),          // 12
-    Text(&S::dataPhone),          // 13
-    Text(&S::password),           // 14
-    Int32(&S::securityLevel),     // 15
-    Int16(&S::timesOn),           // 16
-    Of(Kind::kDate),              // 17 last call date
-    Of(Kind::kKeptText),          // 18 seconds left at start
-    Of(Kind::kMinutes),           // 19 minutes left
-    Of(Kind::kGraphics),          // 20 graphics mode
-    Int16(&S::pageLength),        // 21
-    Text(&S::expertMode),         // 22
-    Text(&S::conferences),        // 23
-    Of(Kind::kKeptLeft),          // 24 conference the caller came from
-    Text(&S::expirationDate),     // 25
-    Of(Kind::kUserRecord),        // 26 user record number
-    Text(&S::protocol),           // 27
-    Int32(&S::uploads),           // 28
-    Int32(&S::downloads),         // 29
-    Of(Kind::kKept32),            // 30 kilobytes downloaded today
-    Of(Kind::kKept32),            // 31 daily download limit
-    Text(&S::birthDate),          // 32
-    Of(Kind::kKeptText),          // 33 the board's main directory
-    Of(Kind::kKeptText),          // 34 the board's GEN directory
-    Of(Kind::kKeptText),          // 35 sysop's name
-    Text(&S::aliasName),          // 36
-    Of(Kind::kKeptText),          // 37 next event time
+    Of(Kind::kPortName),                           // 1  COM port name
+    Of(Kind::kSpeed),                              // 2  connect speed
+    Of(Kind::kKept16),                             // 3  parity and data bits
+    Int16(&S::nodeNumber),                         // 4
+    Text(&S::lockedSpeed),                         // 5
+    YesFlag(&S::localDisplayOn),                   // 6
+    YesFlag(&S::printerOn),                        // 7
+    YesFlag(&S::pageBell),                         // 8
+    YesFlag(&S::callerAlarm),                      // 9
+    Text(&S::userName),                            // 10
+    Text(&S::city),                                // 11
+    Text(&S::homePhone),                           // 12
+    Text(&S::dataPhone),                           // 13
+    Text(&S::password),                            // 14
+    Int32(&S::securityLevel),                      // 15
+    Int16(&S::timesOn),                            // 16
+    Of(Kind::kDate),                               // 17 last call date
+    Of(Kind::kKeptText),                           // 18 seconds left at start
+    Of(Kind::kMinutes),                            // 19 minutes left
+    Of(Kind::kGraphics),                           // 20 graphics mode
+    Int16(&S::pageLength),                         // 21
+    Text(&S::expertMode),                          // 22
+    Text(&S::conferences),                         // 23
+    Of(Kind::kKeptLeft),                           // 24 conference the caller came from
+    Text(&S::expirationDate),                      // 25
+    Of(Kind::kUserRecord),                         // 26 user record number
+    Text(&S::protocol),                            // 27
+    Int32(&S::uploads),                            // 28
+    Int32(&S::downloads),                          // 29
+    Of(Kind::kKept32),                             // 30 kilobytes downloaded today
+    Of(Kind::kKept32),                             // 31 daily download limit
+    Text(&S::birthDate),                           // 32
+    Of(Kind::kKeptText),                           // 33 the board's main directory
+    Of(Kind::kKeptText),                           // 34 the board's GEN directory
+    Of(Kind::kKeptText),                           // 35 sysop's name
+    Text(&S::aliasName),                           // 36
+    Of(Kind::kKeptText),                           // 37 next event time
     {Kind::kYesOne, nullptr, &S::errorCorrected},  // 38
-    Of(Kind::kKeptText),          // 39 ANSI supported
-    Of(Kind::kKeptText),          // 40 record locking
-    Of(Kind::kKept16),            // 41 default colour
-    Of(Kind::kKept16),            // 42 time credits
-    Text(&S::lastScanDate),       // 43
-    Text(&S::logonTime),          // 44
-    Of(Kind::kKeptText),          // 45 time of the last call
-    Of(Kind::kKept32),            // 46 maximum daily files
-    Of(Kind::kKept32),            // 47 files downloaded today
-    Of(Kind::kKept32),            // 48 kilobytes uploaded
-    Of(Kind::kKept32),            // 49 kilobytes downloaded
-    Text(&S::comment),            // 50
-    Of(Kind::kKept16),            // 51 doors opened
-    Of(Kind::kKept32),            // 52 messages left
+    Of(Kind::kKeptText),                           // 39 ANSI supported
+    Of(Kind::kKeptText),                           // 40 record locking
+    Of(Kind::kKept16),                             // 41 default colour
+    Of(Kind::kKept16),                             // 42 time credits
+    Text(&S::lastScanDate),                        // 43
+    Text(&S::logonTime),                           // 44
+    Of(Kind::kKeptText),                           // 45 time of the last call
+    Of(Kind::kKept32),                             // 46 maximum daily files
+    Of(Kind::kKept32),                             // 47 files downloaded today
+    Of(Kind::kKept32),                             // 48 kilobytes uploaded
+    Of(Kind::kKept32),                             // 49 kilobytes downloaded
+    Text(&S::comment),                             // 50
+    Of(Kind::kKept16),                             // 51 doors opened
+    Of(Kind::kKept32),                             // 52 messages left
 };
 
 std::string YesNo(bool yes) { return yes ? "Y" : "N"; }
@@ -119,22 +119,44 @@ int32_t KeptNumber(int line) {
 void ReadLine(const Line& entry, int line, const std::string& value) {
   S& s = DoorSession;
   switch (entry.kind) {
-    case Kind::kText: s.*entry.text = value; break;
-    case Kind::kInt16: s.*entry.int16 = TextToInt16(value); break;
-    case Kind::kInt32: s.*entry.int32 = TextToInt32(value); break;
-    case Kind::kYesFlag: s.*entry.int16 = value == "Y" ? -1 : 0; break;
-    case Kind::kYesOne: s.*entry.int16 = value == "Y" ? 1 : 0; break;
+    case Kind::kText:
+      s.*entry.text = value;
+      break;
+    case Kind::kInt16:
+      s.*entry.int16 = TextToInt16(value);
+      break;
+    case Kind::kInt32:
+      s.*entry.int32 = TextToInt32(value);
+      break;
+    case Kind::kYesFlag:
+      s.*entry.int16 = value == "Y" ? -1 : 0;
+      break;
+    case Kind::kYesOne:
+      s.*entry.int16 = value == "Y" ? 1 : 0;
+      break;
     case Kind::kKeptText:
-    case Kind::kKeptLeft: s.kept.text[line] = value; break;
-    case Kind::kKept16: s.kept.number[line] = TextToInt16(value); break;
-    case Kind::kKept32: s.kept.number[line] = TextToInt32(value); break;
-    case Kind::kPortName: s.comPortName = ToUpper(value) == "LOCAL" ? "COM0:" : value; break;
+    case Kind::kKeptLeft:
+      s.kept.text[line] = value;
+      break;
+    case Kind::kKept16:
+      s.kept.number[line] = TextToInt16(value);
+      break;
+    case Kind::kKept32:
+      s.kept.number[line] = TextToInt32(value);
+      break;
+    case Kind::kPortName:
+      s.comPortName = ToUpper(value) == "LOCAL" ? "COM0:" : value;
+      break;
     case Kind::kSpeed:
       s.kept.text[line] = value;
       s.connectSpeed = value;
       break;
-    case Kind::kDate: s.lastCallDate = DateWithDashes(value); break;
-    case Kind::kMinutes: s.minutesLeftAtStart = TextToInt16(value); break;
+    case Kind::kDate:
+      s.lastCallDate = DateWithDashes(value);
+      break;
+    case Kind::kMinutes:
+      s.minutesLeftAtStart = TextToInt16(value);
+      break;
     case Kind::kGraphics:
       s.graphicsMode = ToUpper(value);
       s.ansiColor = s.graphicsMode == "GR" || s.graphicsMode == "RIP" ? -1 : 0;
@@ -149,21 +171,34 @@ void ReadLine(const Line& entry, int line, const std::string& value) {
 std::string WrittenLine(const Line& entry, int line) {
   const S& s = DoorSession;
   switch (entry.kind) {
-    case Kind::kText: return s.*entry.text;
-    case Kind::kInt16: return std::to_string(s.*entry.int16);
-    case Kind::kInt32: return std::to_string(s.*entry.int32);
-    case Kind::kYesFlag: return YesNo(s.*entry.int16 == -1);
-    case Kind::kYesOne: return YesNo(s.*entry.int16 == 1);
+    case Kind::kText:
+      return s.*entry.text;
+    case Kind::kInt16:
+      return std::to_string(s.*entry.int16);
+    case Kind::kInt32:
+      return std::to_string(s.*entry.int32);
+    case Kind::kYesFlag:
+      return YesNo(s.*entry.int16 == -1);
+    case Kind::kYesOne:
+      return YesNo(s.*entry.int16 == 1);
     case Kind::kKeptText:
-    case Kind::kSpeed: return Kept(line);
-    case Kind::kKeptLeft: return TrimLeft(Kept(line));
+    case Kind::kSpeed:
+      return Kept(line);
+    case Kind::kKeptLeft:
+      return TrimLeft(Kept(line));
     case Kind::kKept16:
-    case Kind::kKept32: return std::to_string(KeptNumber(line));
-    case Kind::kPortName: return s.comPortName;
-    case Kind::kDate: return s.lastCallDate;
-    case Kind::kMinutes: return std::to_string(s.minutesLeft);
-    case Kind::kGraphics: return s.graphicsMode;
-    case Kind::kUserRecord: return std::to_string(s.userRecord);
+    case Kind::kKept32:
+      return std::to_string(KeptNumber(line));
+    case Kind::kPortName:
+      return s.comPortName;
+    case Kind::kDate:
+      return s.lastCallDate;
+    case Kind::kMinutes:
+      return std::to_string(s.minutesLeft);
+    case Kind::kGraphics:
+      return s.graphicsMode;
+    case Kind::kUserRecord:
+      return std::to_string(s.userRecord);
   }
   return std::string();
 }

@@ -17,58 +17,58 @@ using Lines = std::vector<std::string>;
 // A full DOOR.SYS as a board writes it, in the form the door writes back
 // (dates with dashes, graphics in upper case), so that only line 19 changes.
 const Lines kFullDoorSys = {
-    "COM2:",                  // 1
-    "14400",                  // 2
-    "8",                      // 3
-    "3",                      // 4
-    "38400",                  // 5
-    "Y",                      // 6
-    "N",                      // 7
-    "Y",                      // 8
-    "N",                      // 9
-    "JOHN Q PUBLIC",          // 10
-    "SPRINGFIELD, IL",        // 11
-    "217-555-1212",           // 12
-    "217-555-3434",           // 13
-    "SECRET",                 // 14
-    "110",                    // 15
-    "42",                     // 16
-    "06-10-93",               // 17
-    "3600",                   // 18
-    "60",                     // 19
-    "GR",                     // 20
-    "24",                     // 21
-    "N",                      // 22
-    "1,2,3",                  // 23
-    "7",                      // 24
-    "12-31-99",               // 25
-    "17",                     // 26
-    "Z",                      // 27
-    "12",                     // 28
-    "345",                    // 29
-    "100",                    // 30
-    "2000",                   // 31
-    "01-02-60",               // 32
-    "C:\\PCB\\MAIN\\",        // 33
-    "C:\\PCB\\GEN\\",         // 34
-    "SYSOP NAME",             // 35
-    "JQP",                    // 36
-    "02:30",                  // 37
-    "Y",                      // 38
-    "Y",                      // 39
-    "Y",                      // 40
-    "7",                      // 41
-    "-5",                     // 42
-    "06-09-93",               // 43
-    "12:55",                  // 44
-    "18:20",                  // 45
-    "32767",                  // 46
-    "4",                      // 47
-    "2147483647",             // 48
-    "-2147483648",            // 49
-    "A comment, with commas", // 50
-    "9",                      // 51
-    "1234567",                // 52
+    "COM2:",                   // 1
+    "14400",                   // 2
+    "8",                       // 3
+    "3",                       // 4
+    "38400",                   // 5
+    "Y",                       // 6
+    "N",                       // 7
+    "Y",                       // 8
+    "N",                       // 9
+    "JOHN Q PUBLIC",           // 10
+    "SPRINGFIELD, IL",         // 11
+    "217-555-1212",            // 12
+    "217-555-3434",            // 13
+    "SECRET",                  // 14
+    "110",                     // 15
+    "42",                      // 16
+    "06-10-93",                // 17
+    "3600",                    // 18
+    "60",                      // 19
+    "GR",                      // 20
+    "24",                      // 21
+    "N",                       // 22
+    "1,2,3",                   // 23
+    "7",                       // 24
+    "12-31-99",                // 25
+    "17",                      // 26
+    "Z",                       // 27
+    "12",                      // 28
+    "345",                     // 29
+    "100",                     // 30
+    "2000",                    // 31
+    "01-02-60",                // 32
+    "C:\\PCB\\MAIN\\",         // 33
+    "C:\\PCB\\GEN\\",          // 34
+    "SYSOP NAME",              // 35
+    "JQP",                     // 36
+    "02:30",                   // 37
+    "Y",                       // 38
+    "Y",                       // 39
+    "Y",                       // 40
+    "7",                       // 41
+    "-5",                      // 42
+    "06-09-93",                // 43
+    "12:55",                   // 44
+    "18:20",                   // 45
+    "32767",                   // 46
+    "4",                       // 47
+    "2147483647",              // 48
+    "-2147483648",             // 49
+    "A comment, with commas",  // 50
+    "9",                       // 51
+    "1234567",                 // 52
 };
 
 std::string FileText(const Lines& lines) {
@@ -184,8 +184,8 @@ TEST(DoorSys, LocalPortNames) {
     const char* line1;
     const char* writtenLine1;
   };
-  const Case cases[] = {{"COM0:", "COM0:"}, {"LOCAL", "COM0:"}, {"local", "COM0:"},
-                        {"COM16:", "COM16:"}, {"", ""}};
+  const Case cases[] = {
+      {"COM0:", "COM0:"}, {"LOCAL", "COM0:"}, {"local", "COM0:"}, {"COM16:", "COM16:"}, {"", ""}};
   for (const Case& c : cases) {
     DoorSysDoor door(Replaced(kFullDoorSys, 1, c.line1));
     ReadDoorSys();
@@ -207,8 +207,12 @@ TEST(DoorSys, DatesAndGraphicsAreNormalised) {
     const char* written;
   };
   const Case cases[] = {
-      {17, "12/31/93", "12-31-93"}, {17, "12-31-1993", "12-31-93"}, {20, "gr", "GR"},
-      {20, "rip", "RIP"},           {20, "NG", "NG"},               {20, "7e", "7E"},
+      {17, "12/31/93", "12-31-93"},
+      {17, "12-31-1993", "12-31-93"},
+      {20, "gr", "GR"},
+      {20, "rip", "RIP"},
+      {20, "NG", "NG"},
+      {20, "7e", "7E"},
       {24, "  7", "7"},  // trimmed like every line
   };
   for (const Case& c : cases) {

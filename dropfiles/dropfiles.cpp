@@ -23,31 +23,71 @@ bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+// USERINFO.DAT comes with a DOOR.SYS in the same directory, read first; the
+// USERINFO.DAT values then override the ones both carry.
+void ReadUserinfoPair() {
+  const std::string remembered = DoorSession.dropFilePath;
+  DoorSession.dropFilePath = remembered.substr(0, remembered.size() - 12) + "DOOR.SYS";
+  ReadDoorSys();
+  DoorSession.dropFilePath = remembered;
+  ReadUserinfo();
+}
+
+// GTUSER.BBS names neither port nor node: configuration lines 5 and 6 do.
+void ReadGtuserWithConfiguration() {
+  ReadGtuserPortAndNode(ConfigFileNumber());
+  ReadGtuser();
+}
+
 // The selection in the order that settles the overlaps: PCBOARD.SYS before
 // USERS.SYS, and the DORINFO word anywhere in the last 12 characters.
 struct Selection {
   std::string_view name;
   bool word;  // found anywhere in the last 12 characters, not only at the end
   int16_t kind;
+  void (*read)();
 };
 constexpr Selection kSelections[] = {
-    {"PCBOARD.SYS", false, kDropPcboardSys}, {"USERS.SYS", false, kDropUsersSys},
-    {"DOOR.SYS", false, kDropDoorSys},       {"CALLINFO.BBS", false, kDropCallinfo},
-    {"DORINFO", true, kDropDorinfo},         {"SFDOORS.DAT", false, kDropSfdoors},
-    {"USERINFO.DAT", false, kDropUserinfo},  {"GTUSER.BBS", false, kDropGtuser},
-    {"TRIBBS.SYS", false, kDropTribbs},      {"DOOR32.SYS", false, kDropDoor32},
+    {"PCBOARD.SYS", false, kDropPcboardSys, ReadPcboardSys},
+    {"USERS.SYS", false, kDropUsersSys, ReadUsersSys},
+    {"DOOR.SYS", false, kDropDoorSys, ReadDoorSys},
+    {"CALLINFO.BBS", false, kDropCallinfo, ReadCallinfo},
+    {"DORINFO", true, kDropDorinfo, ReadDorinfo},
+    {"SFDOORS.DAT", false, kDropSfdoors, ReadSfdoors},
+    {"USERINFO.DAT", false, kDropUserinfo, ReadUserinfoPair},
+    {"GTUSER.BBS", false, kDropGtuser, ReadGtuserWithConfiguration},
+    {"TRIBBS.SYS", false, kDropTribbs, ReadTribbs},
+    {"DOOR32.SYS", false, kDropDoor32, ReadDoor32Sys},
 };
+
+const Selection* SelectionForPath(const std::string& path) {
+  for (const Selection& selection : kSelections) {
+    if (selection.word) {
+      std::string_view tail(path);
+      if (tail.size() > 12) tail = tail.substr(tail.size() - 12);
+      if (tail.find(selection.name) != std::string_view::npos) return &selection;
+    } else if (EndsWith(path, selection.name)) {
+      return &selection;
+    }
+  }
+  return nullptr;
+}
 
 struct Writer {
   int16_t kind;
   void (*write)();  // null: the format is not written back
 };
 constexpr Writer kWriters[] = {
-    {kDropPcboardSys, WritePcboardSys}, {kDropUsersSys, WriteUsersSys},
-    {kDropDoorSys, WriteDoorSys},       {kDropCallinfo, WriteCallinfo},
-    {kDropUnused5, nullptr},            {kDropDorinfo, WriteDorinfo},
-    {kDropSfdoors, WriteSfdoors},       {kDropUserinfo, WriteUserinfo},
-    {kDropGtuser, nullptr},             {kDropTribbs, WriteTribbs},
+    {kDropPcboardSys, WritePcboardSys},
+    {kDropUsersSys, WriteUsersSys},
+    {kDropDoorSys, WriteDoorSys},
+    {kDropCallinfo, WriteCallinfo},
+    {kDropUnused5, nullptr},
+    {kDropDorinfo, WriteDorinfo},
+    {kDropSfdoors, WriteSfdoors},
+    {kDropUserinfo, WriteUserinfo},
+    {kDropGtuser, nullptr},
+    {kDropTribbs, WriteTribbs},
     {kDropDoor32, nullptr},
 };
 
@@ -69,53 +109,24 @@ void ShowConfigurationError() {
   WaitSeconds(3);
 }
 
-// USERINFO.DAT comes with a DOOR.SYS in the same directory, read first; the
-// USERINFO.DAT values then override the ones both carry.
-void ReadUserinfoPair() {
-  const std::string remembered = DoorSession.dropFilePath;
-  DoorSession.dropFilePath = remembered.substr(0, remembered.size() - 12) + "DOOR.SYS";
-  ReadDoorSys();
-  DoorSession.dropFilePath = remembered;
-  ReadUserinfo();
-}
-
 }  // namespace
 
 int16_t DropFileKindForPath(const std::string& path) {
-  for (const Selection& selection : kSelections) {
-    if (selection.word) {
-      std::string_view tail(path);
-      if (tail.size() > 12) tail = tail.substr(tail.size() - 12);
-      if (tail.find(selection.name) != std::string_view::npos) return selection.kind;
-    } else if (EndsWith(path, selection.name)) {
-      return selection.kind;
-    }
-  }
-  return kDropNone;
+  const Selection* selection = SelectionForPath(path);
+  return selection == nullptr ? int16_t{kDropNone} : selection->kind;
 }
 
 void ReadDropFile() {
   platform::ErrorLocation scope(kLocDropFileSelection);
-  switch (DropFileKindForPath(DoorSession.dropFilePath)) {
-    case kDropPcboardSys: ReadPcboardSys(); break;
-    case kDropUsersSys: ReadUsersSys(); break;
-    case kDropDoorSys: ReadDoorSys(); break;
-    case kDropCallinfo: ReadCallinfo(); break;
-    case kDropDorinfo: ReadDorinfo(); break;
-    case kDropSfdoors: ReadSfdoors(); break;
-    case kDropUserinfo: ReadUserinfoPair(); break;
-    case kDropGtuser:
-      ReadGtuserPortAndNode(ConfigFileNumber());
-      ReadGtuser();
-      break;
-    case kDropTribbs: ReadTribbs(); break;
-    case kDropDoor32: ReadDoor32Sys(); break;
-    default:
-      // Nothing is written back: the session has no drop file.
-      ShowConfigurationError();
-      files::CloseAll();
-      platform::EndProgram();
+  const Selection* selection = SelectionForPath(DoorSession.dropFilePath);
+  if (selection != nullptr) {
+    selection->read();
+    return;
   }
+  // Nothing is written back: the session has no drop file.
+  ShowConfigurationError();
+  files::CloseAll();
+  platform::EndProgram();
 }
 
 void ReadGtuserPortAndNode(int config) {
@@ -200,8 +211,7 @@ void SetLogonMinute() {
   const std::string& time = DoorSession.logonTime;
   const std::string hours = time.substr(0, 2);
   const std::string minutes = time.size() >= 2 ? time.substr(time.size() - 2) : time;
-  DoorSession.logonMinute =
-      static_cast<int16_t>(60 * TextToInt16(hours) + TextToInt16(minutes));
+  DoorSession.logonMinute = static_cast<int16_t>(60 * TextToInt16(hours) + TextToInt16(minutes));
 }
 
 std::string DateWithDashes(const std::string& date) {

@@ -103,8 +103,7 @@ void CheckTimeouts(int32_t& lastKeyTime) {
   if (DoorSession.minutesLeft < 2) ShowTimeExpired();
 
   platform::Current().Screen().SetCursor(DoorSession.cursorRow, DoorSession.cursorColumn);
-  if (InResetWindow(idle) &&
-      (DoorSession.connectSpeed != "LOCAL" || DoorSession.localMode == 0)) {
+  if (InResetWindow(idle) && (DoorSession.connectSpeed != "LOCAL" || DoorSession.localMode == 0)) {
     ResetIdlePort();
   }
 }

@@ -61,8 +61,7 @@ TEST(Clock, SecondsBetweenAcrossMidnight) {
     int32_t seconds;
   };
   const Case cases[] = {
-      {100, 100, 0},   {100, 401, 301}, {86399, 0, 1},
-      {86300, 201, 301}, {0, 86399, 86399},
+      {100, 100, 0}, {100, 401, 301}, {86399, 0, 1}, {86300, 201, 301}, {0, 86399, 86399},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SecondsBetween(c.earlier, c.later), c.seconds) << c.earlier << " " << c.later;
@@ -116,11 +115,9 @@ TEST(CheckTimeouts, IdleAcrossMidnightStillTimesOut) {
     bool ends;
   };
   const Case cases[] = {
-      {23, 58, 0, 300, false},
-      {23, 58, 0, 301, true},
-      {23, 59, 59, 302, true},
-      {0, 0, 1, 301, true},
-      {0, 0, 0, 301, false},  // a key time of 0 counts as none: the check starts afresh
+      {23, 58, 0, 300, false}, {23, 58, 0, 301, true}, {23, 59, 59, 302, true},
+      {0, 0, 1, 301, true},    {0, 0, 0, 301, false},  // a key time of 0 counts as none: the check
+                                                       // starts afresh
   };
   for (const Case& c : cases) {
     CallerDoor door;
@@ -160,7 +157,7 @@ TEST(CheckTimeouts, IdlePortResetInItsWindowsKeepsTheCaller) {
     double idle;
     bool reset;
   };
-  const Case cases[] = {{49, false}, {50, true},  {55, true},   {56, false},
+  const Case cases[] = {{49, false},  {50, true},  {55, true},  {56, false},
                         {109, false}, {110, true}, {115, true}, {116, false}};
   for (const Case& c : cases) {
     CallerDoor door;
