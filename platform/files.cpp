@@ -42,9 +42,12 @@ constexpr int kPathNotFound = 76;
 
 // BASIC's file numbers run from 1 to 255.
 constexpr int kHighestNumber = 255;
-// Line files and random files read this much at a time, so the viewer's and
-// the search's record loops cost one system call per block, not per record.
+// Line files read this much at a time.
 constexpr int64_t kBlockBytes = 64 * 1024;
+// Random files are cached a window at a time, so the viewer's and the
+// search's record loops cost no system call per record; the largest book
+// (Psalms, about 360 KB) fits in one window.
+constexpr int64_t kWindowBytes = 1024 * 1024;
 // A DOS text file may end with Ctrl-Z; BASIC's line input stops there.
 constexpr char kCtrlZ = 0x1A;
 
@@ -359,12 +362,14 @@ std::string GetRecord(int number, int32_t record) {
   const int64_t length = file.recordLength;
   const int64_t offset = (static_cast<int64_t>(record) - 1) * length;
   const bool cached = file.blockStart >= 0 && offset >= file.blockStart &&
-                      offset + length <= file.blockStart + kBlockBytes + length;
+                      offset + length <= file.blockStart + kWindowBytes + length;
   if (!cached) {
-    // Aligned blocks, each long enough for any record that starts inside it,
+    // Aligned windows, each long enough for any record that starts inside it,
     // so scrolling both ways and searching forward stay in the cache.
-    file.blockStart = offset / kBlockBytes * kBlockBytes;
-    file.block.assign(static_cast<size_t>(kBlockBytes + length), '\0');
+    file.blockStart = offset / kWindowBytes * kWindowBytes;
+    // Sized to what the file holds, so a small book costs no big buffer.
+    int64_t want = std::clamp<int64_t>(Lof(number) - file.blockStart, 0, kWindowBytes + length);
+    file.block.resize(static_cast<size_t>(want));
     size_t got = 0;
     while (got < file.block.size()) {
       ssize_t n = ::pread(file.fd, file.block.data() + got, file.block.size() - got,
@@ -380,13 +385,15 @@ std::string GetRecord(int number, int32_t record) {
     }
     file.block.resize(got);
   }
+  const int64_t from = offset - file.blockStart;
+  const int64_t available = static_cast<int64_t>(file.block.size()) - from;
+  if (available >= length) {
+    return file.block.substr(static_cast<size_t>(from), static_cast<size_t>(length));
+  }
   // Bytes beyond the end of the file read as NULs, as a DOS GET leaves them.
   std::string data(static_cast<size_t>(length), '\0');
-  int64_t from = offset - file.blockStart;
-  int64_t available = static_cast<int64_t>(file.block.size()) - from;
   if (available > 0) {
-    file.block.copy(data.data(), static_cast<size_t>(std::min(available, length)),
-                    static_cast<size_t>(from));
+    file.block.copy(data.data(), static_cast<size_t>(available), static_cast<size_t>(from));
   }
   return data;
 }
