@@ -164,7 +164,13 @@ bool AskCursorPosition() {
     if (PortNoCarrier() != 0) CarrierLost();
     if (system.Ticks() - start >= kDetectTicks) break;
     system.Present();
-    system.WaitForInput(PortLine());
+    // A sysop's key stays for the door's first prompt; while it waits, the
+    // line is watched tick by tick instead, as the wait would end at once.
+    if (system.KeyWaiting()) {
+      system.SleepTicks(1, false);
+    } else {
+      system.WaitForInput(PortLine());
+    }
   }
   return received.find('[') != std::string::npos;
 }

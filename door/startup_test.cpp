@@ -256,6 +256,17 @@ TEST(DetectTerminal, NoAnswerTriesTwice) {
   EXPECT_LE(door.system.Elapsed(), 6.0);
 }
 
+TEST(DetectTerminal, ASysopKeyDuringTheTriesIsLeftForThePrompt) {
+  BoardDoor door;
+  EXPECT_FALSE(door.Run([] { StartSession(); }));
+  door.system.LocalKey("x", 0.1);
+  door.system.CallerSends("\x1b[1;1R", 1.5);
+  EXPECT_FALSE(door.Run([] { DetectTerminal(); }));
+  EXPECT_EQ(DoorSession.ansiTerminal, -1);
+  EXPECT_NEAR(door.system.Elapsed(), 1.5, 0.1);  // the reply noticed within a tick
+  EXPECT_EQ(door.system.ReadKey(), "x");
+}
+
 TEST(StartSession, LocalSessionNeverTouchesTheLine) {
   BoardDoor door("local");
   EXPECT_EQ(RunDoor([&] {
