@@ -49,6 +49,20 @@ constexpr struct {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// Sequences that terminals other than the one TERM describes send for the
+// PC's keys (a sysop on the Linux console, rxvt, or a multiplexer).
+const KeyEntry kExtraSequences[] = {
+    {KEY_HOME, "\x1b[1~"},  {KEY_HOME, "\x1b[H"},   {KEY_HOME, "\x1bOH"},    {KEY_HOME, "\x1b[7~"},
+    {KEY_END, "\x1b[4~"},   {KEY_END, "\x1b[F"},    {KEY_END, "\x1bOF"},     {KEY_END, "\x1b[8~"},
+    {KEY_UP, "\x1b[A"},     {KEY_DOWN, "\x1b[B"},   {KEY_RIGHT, "\x1b[C"},   {KEY_LEFT, "\x1b[D"},
+    {KEY_UP, "\x1bOA"},     {KEY_DOWN, "\x1bOB"},   {KEY_RIGHT, "\x1bOC"},   {KEY_LEFT, "\x1bOD"},
+    {KEY_F(1), "\x1bOP"},   {KEY_F(2), "\x1bOQ"},   {KEY_F(3), "\x1bOR"},    {KEY_F(4), "\x1bOS"},
+    {KEY_F(1), "\x1b[11~"}, {KEY_F(2), "\x1b[12~"}, {KEY_F(3), "\x1b[13~"},  {KEY_F(4), "\x1b[14~"},
+    {KEY_F(5), "\x1b[15~"}, {KEY_F(1), "\x1b[[A"},  {KEY_F(2), "\x1b[[B"},   {KEY_F(3), "\x1b[[C"},
+    {KEY_F(4), "\x1b[[D"},  {KEY_F(5), "\x1b[[E"},  {KEY_F(6), "\x1b[17~"},  {KEY_F(7), "\x1b[18~"},
+    {KEY_F(8), "\x1b[19~"}, {KEY_F(9), "\x1b[20~"}, {KEY_F(10), "\x1b[21~"},
+};
+
 constexpr int kEscape = 27;
 
 std::string Bios(const char* bytes) { return std::string(bytes, bytes[0] == '\0' ? 2 : 1); }
@@ -131,6 +145,9 @@ bool Console::Start(const std::string& device) {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
+  for (const KeyEntry& entry : kExtraSequences) {
+    if (key_defined(entry.bios) == 0) define_key(entry.bios, entry.code);
+  }
   SetUpColours();
   redrawAll_ = true;
   cursorShown_ = -1;
@@ -246,24 +263,44 @@ void Console::Pump() {
     }
     std::string key;
     if (kind == OK && code == kEscape) {
-      // ESC with a letter hard behind it (within the escape delay, already in
-      // ncurses' buffer) is Alt and that letter; ESC alone is Esc.
-      wint_t next;
-      int nextKind = wget_wch(stdscr, &next);
-      if (nextKind == OK && !(key = BiosAltKeyFor(static_cast<int>(next))).empty()) {
-        keys_.push_back(key);
-        continue;
-      }
-      keys_.push_back("\x1b");
-      if (nextKind == OK) {
-        unget_wch(static_cast<wchar_t>(next));
-      } else if (nextKind == KEY_CODE_YES) {
-        ungetch(static_cast<int>(next));
-      }
+      DecodeEscape();
       continue;
     }
     key = BiosKeyFor(kind == KEY_CODE_YES, static_cast<int>(code));
     if (!key.empty()) keys_.push_back(key);
+  }
+}
+
+void Console::DecodeEscape() {
+  // What follows ESC is already in ncurses' buffer when the terminal sent it
+  // as one sequence (within the escape delay); a key typed later is not.
+  wint_t next;
+  int kind = wget_wch(stdscr, &next);
+  if (kind == ERR) {
+    keys_.push_back("\x1b");
+    return;
+  }
+  if (kind == OK && (next == '[' || next == 'O')) {
+    // A sequence ncurses does not know: dropped whole, so that its letters
+    // never arrive as typed keys. ESC O alone is Alt-O.
+    wint_t byte;
+    int byteKind = wget_wch(stdscr, &byte);
+    if (byteKind == ERR && next == 'O') keys_.push_back(BiosAltKeyFor('o'));
+    while (byteKind == OK && next == '[' && !(byte >= 0x40 && byte <= 0x7E)) {
+      byteKind = wget_wch(stdscr, &byte);
+    }
+    return;
+  }
+  std::string alt = kind == OK ? BiosAltKeyFor(static_cast<int>(next)) : "";
+  if (!alt.empty()) {
+    keys_.push_back(alt);
+    return;
+  }
+  keys_.push_back("\x1b");
+  if (kind == OK) {
+    unget_wch(static_cast<wchar_t>(next));
+  } else {
+    ungetch(static_cast<int>(next));
   }
 }
 

@@ -55,6 +55,9 @@ class Console {
   /// Moves every key ncurses holds into keys_, so that a wait on the
   /// descriptor never misses one already read from the terminal.
   void Pump();
+  /// Decodes what follows an ESC: Alt-letter, an unknown sequence (dropped)
+  /// or the Esc key alone.
+  void DecodeEscape();
 
   SCREEN* screen_ = nullptr;
   void* file_ = nullptr;  // the FILE* ncurses reads and writes
