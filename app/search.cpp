@@ -21,12 +21,12 @@ constexpr int kBlack = 0, kBlue = 1, kRed = 4, kWhite = 7, kBrightWhite = 15;
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether `record` holds `needle` (already upper case), ignoring case. One
-// record at a time: a text running over a line end is not found.
-bool HoldsText(const std::string& record, const std::string& needle) {
-  auto same = [](char r, char n) { return Upper(r) == n; };
-  return std::search(record.begin(), record.end(), needle.begin(), needle.end(), same) !=
-             record.end() ||
-         needle.empty();
+// record at a time: a text running over a line end is not found. `upper` is
+// the caller's buffer, reused so no upper-case copy is made per record.
+bool HoldsText(const std::string& record, const std::string& needle, std::string& upper) {
+  upper.resize(record.size());
+  std::transform(record.begin(), record.end(), upper.begin(), Upper);
+  return upper.find(needle) != std::string::npos;
 }
 
 }  // namespace
@@ -44,8 +44,9 @@ void SearchBook() {
   std::transform(needle.begin(), needle.end(), needle.begin(), Upper);
 
   int32_t hit = 0;
+  std::string upper;
   for (int32_t line = ReaderState.topLine + 1; line <= ReaderState.lineCount; ++line) {
-    if (HoldsText(BookLine(line), needle)) {
+    if (HoldsText(BookLine(line), needle, upper)) {
       hit = line;
       break;
     }

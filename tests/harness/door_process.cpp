@@ -85,6 +85,11 @@ int DoorProcess::Wait(std::chrono::milliseconds timeout) {
 }
 
 double DoorProcess::CpuSeconds() const {
+  // schedstat's first field is the time on a CPU in nanoseconds, finer than
+  // the clock ticks of /proc/<pid>/stat.
+  std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
+  long long nanoseconds = 0;
+  if (schedstat >> nanoseconds) return static_cast<double>(nanoseconds) / 1e9;
   std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   // Fields after the command name in parentheses; utime and stime are the

@@ -30,7 +30,7 @@ class DoorProcess {
   /// within `timeout` (or ended by a signal: -2).
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool Running();
-  /// CPU time (user + system) the door has used so far, from /proc.
+  /// CPU time the door has used so far, from /proc.
   double CpuSeconds() const;
 
  private:
