@@ -11,6 +11,7 @@
 #include "door/session.h"
 #include "input/get_input.h"
 #include "platform/files.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -94,6 +95,19 @@ constexpr std::array<ViewerKey, 7> kViewerKeys = {{
     {'H', Help},
 }};
 
+// Waits for the caller's next key. In a remote session the viewer reads only
+// the caller, so a key the sysop pressed stays unread until the next
+// GetInput; the wait returns at once while a local key is waiting, so then
+// the viewer sleeps a timer tick per pass instead of spinning.
+void WaitForViewerKey() {
+  platform::System& system = platform::Current();
+  if (DoorSession.localMode == 0 && system.KeyWaiting()) {
+    system.SleepTicks(1, false);
+    return;
+  }
+  WaitForKeyOrSecond();
+}
+
 }  // namespace
 
 // Record `line` as the row shows it: the 80 stored characters. A line past
@@ -160,7 +174,7 @@ void ViewerLoop() {
     const std::string key = ToUpper(DoorSession.inputText);
     if (key.empty()) {
       drawPrompt = false;
-      WaitForKeyOrSecond();
+      WaitForViewerKey();
       continue;
     }
     drawPrompt = true;

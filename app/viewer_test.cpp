@@ -182,6 +182,20 @@ TEST_F(ViewerTest, IdleWakeUpsNeitherSpinNorRedrawThePrompt) {
   EXPECT_LE(door.system.Waits(), 14);
 }
 
+// The viewer reads only the caller in a remote session, so a key the sysop
+// presses waits for the next prompt; meanwhile the viewer must not spin on it.
+TEST_F(ViewerTest, ALocalKeyWaitingInARemoteSessionDoesNotSpin) {
+  WriteBook("5", 100);
+  door.system.LocalKey("x");
+  door.system.CallerSends("3", 2);
+  door.system.CallerSends("q", 3);
+  EXPECT_FALSE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  EXPECT_EQ(ReaderState.topLine, 22);
+  EXPECT_GE(door.system.Elapsed(), 3);
+  EXPECT_LT(door.system.Elapsed(), 3.2);  // the caller's keys are still taken promptly
+  EXPECT_TRUE(door.system.KeyWaiting());  // left for the next GetInput
+}
+
 TEST_F(ViewerTest, HangingUpEndsTheDoorQuietly) {
   WriteBook("5", 100);
   door.system.HangUp(3);
