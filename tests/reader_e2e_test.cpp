@@ -43,8 +43,10 @@ class CallerSession : public ::testing::Test {
     const std::string config = dir_.WriteConfig("DOOR.SYS", "Test Board");
     door_ = std::make_unique<DoorProcess>(
         LAMPWRIGHT_BINARY, std::vector<std::string>{config}, dir_.Path(),
-        std::map<std::string, std::string>{{"LAMPWRIGHT_COM1", caller_.SlavePath()},
-                                           {"LAMPWRIGHT_CONSOLE", "none"}});
+        std::map<std::string, std::string>{
+            {"LAMPWRIGHT_COM1", caller_.SlavePath()},
+            {"LAMPWRIGHT_CONSOLE", console_ != nullptr ? console_->SlavePath() : "none"},
+            {"TERM", "xterm-256color"}});
     // Start-up waits two seconds for the answer to its cursor-position request.
     ASSERT_TRUE(caller_.WaitFor(
         [&] { return caller_.Row(23).rfind(kMenuPrompt, 0) == 0 || !door_->Running(); },
@@ -76,6 +78,7 @@ class CallerSession : public ::testing::Test {
 
   DoorDirectory dir_;
   CallerTerminal caller_;
+  CallerTerminal* console_ = nullptr;  // the sysop's console, when the test has one
   std::unique_ptr<DoorProcess> door_;
   bool kingJames_ = false;
 };
@@ -189,6 +192,32 @@ TEST_F(CallerSession, RefusedChoicesRedrawTheCatalogue) {
         << Diagnostics();
   }
   EXPECT_FALSE(dir_.Exists("67"));
+  caller_.Send("e\r");
+  EXPECT_EQ(door_->Wait(seconds(10)), 0) << Diagnostics();
+}
+
+// A remote session with the sysop's console on a second pty. The viewer reads
+// only the caller, so a key the sysop types there waits for the next prompt;
+// meanwhile the door must not spin on it.
+TEST_F(CallerSession, ASysopKeyWhileTheCallerReadsCostsNoCpu) {
+  CallerTerminal console(25, 80, /*utf8=*/true);
+  console_ = &console;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  caller_.Send("40\r");
+  ASSERT_TRUE(caller_.WaitFor([&] { return caller_.Row(23).rfind(kViewerPrompt, 0) == 0; }))
+      << Diagnostics();
+  console.Send("x");
+  console.WaitForQuiet(std::chrono::milliseconds(200));
+  const double before = door_->CpuSeconds();
+  console.WaitFor([] { return false; }, seconds(2));
+  EXPECT_LT(door_->CpuSeconds() - before, 0.2);
+
+  caller_.Send("3");  // the caller is still served
+  EXPECT_TRUE(WaitForRow(22, Record(40, 42))) << Diagnostics();
+  caller_.Send("q");
+  ASSERT_TRUE(caller_.WaitFor([&] { return caller_.Row(23).rfind(kMenuPrompt, 0) == 0; }));
+  // The catalogue's input takes the sysop's "x"; Enter refuses "x".
+  caller_.Send("\r");
   caller_.Send("e\r");
   EXPECT_EQ(door_->Wait(seconds(10)), 0) << Diagnostics();
 }
