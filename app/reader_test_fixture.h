@@ -20,7 +20,7 @@ namespace reader_test {
 
 /// "Line 0007" padded to the 80 characters of a book record.
 inline std::string NumberedLine(int n) {
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "Line %04d", n);
   std::string line = text;
   line.resize(80, ' ');
