@@ -113,7 +113,8 @@ void ShowConfigurationError() {
 
 int16_t DropFileKindForPath(const std::string& path) {
   const Selection* selection = SelectionForPath(path);
-  return selection == nullptr ? int16_t{kDropNone} : selection->kind;
+  if (selection == nullptr) return kDropNone;
+  return selection->kind;
 }
 
 void ReadDropFile() {

@@ -170,15 +170,19 @@ void Console::SetUpColours() {
   colours_ = false;
   sixteenColours_ = false;
   if (!has_colors() || start_color() != OK) return;
-  // Pair 1 + fg * 8 + bg: with 16 colours the bright foregrounds are their
-  // own colours, else they are the dark ones drawn bold.
-  sixteenColours_ = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
+  // Pair fg * 8 + bg: with 16 colours the bright foregrounds are their own
+  // colours, else they are the dark ones drawn bold. Pair 0 cannot be
+  // redefined, so it is made black on black through the default colours;
+  // that way an 8-colour terminal's 64 pairs cover all 64 combinations.
+  sixteenColours_ = COLORS >= 16 && COLOR_PAIRS >= 16 * 8;
   int foregrounds = sixteenColours_ ? 16 : 8;
-  if (COLOR_PAIRS <= foregrounds * 8) return;
+  if (COLOR_PAIRS < foregrounds * 8) return;
+  if (assume_default_colors(kCursesColour[0], kCursesColour[0]) != OK) return;
   for (int fg = 0; fg < foregrounds; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
+      if (fg == 0 && bg == 0) continue;
       short curses = static_cast<short>(kCursesColour[fg % 8] + (fg >= 8 ? 8 : 0));
-      init_pair(static_cast<short>(1 + fg * 8 + bg), curses, kCursesColour[bg]);
+      init_pair(static_cast<short>(fg * 8 + bg), curses, kCursesColour[bg]);
     }
   }
   colours_ = true;
@@ -197,7 +201,7 @@ void Console::DrawCell(const LocalScreen& screen, int row, int column) {
       attrs |= A_BOLD;
       fg -= 8;
     }
-    pair = static_cast<short>(1 + fg * 8 + bg);
+    pair = static_cast<short>(fg * 8 + bg);
   } else {
     // Monochrome: bright as bold, any background as reverse video.
     if (fg >= 8) attrs |= A_BOLD;
