@@ -95,18 +95,6 @@ constexpr std::array<ViewerKey, 7> kViewerKeys = {{
     {'H', Help},
 }};
 
-// Waits for the caller's next key. In a remote session the viewer reads only
-// the caller, so a key the sysop pressed stays unread until the next
-// GetInput; the wait returns at once while a local key is waiting, so then
-// the viewer sleeps a timer tick per pass instead of spinning.
-void WaitForViewerKey() {
-  platform::System& system = platform::Current();
-  if (DoorSession.localMode == 0 && system.KeyWaiting()) {
-    system.SleepTicks(1, false);
-    return;
-  }
-  WaitForKeyOrSecond();
-}
 
 }  // namespace
 
@@ -174,7 +162,7 @@ void ViewerLoop() {
     const std::string key = ToUpper(DoorSession.inputText);
     if (key.empty()) {
       drawPrompt = false;
-      WaitForViewerKey();
+      WaitForPolledKey();
       continue;
     }
     drawPrompt = true;

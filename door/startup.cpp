@@ -164,13 +164,8 @@ bool AskCursorPosition() {
     if (PortNoCarrier() != 0) CarrierLost();
     if (system.Ticks() - start >= kDetectTicks) break;
     system.Present();
-    // A sysop's key stays for the door's first prompt; while it waits, the
-    // line is watched tick by tick instead, as the wait would end at once.
-    if (system.KeyWaiting()) {
-      system.SleepTicks(1, false);
-    } else {
-      system.WaitForInput(PortLine());
-    }
+    // A sysop's key stays for the door's first prompt: watch the line only.
+    system.WaitForInput(PortLine(), false);
   }
   return received.find('[') != std::string::npos;
 }

@@ -418,5 +418,17 @@ void PollKey() {
 void WaitForKeyOrSecond() {
   platform::System& system = platform::Current();
   system.Present();
-  system.WaitForInput(DoorSession.localMode != 0 ? nullptr : PortLine());
+  system.WaitForInput(DoorSession.localMode != 0 ? nullptr : PortLine(), true);
+}
+
+void WaitForPolledKey() {
+  platform::System& system = platform::Current();
+  system.Present();
+  // PollKey reads the keyboard in a local session and only the caller
+  // otherwise, so the wait watches exactly that.
+  if (DoorSession.localMode != 0) {
+    system.WaitForInput(nullptr, true);
+  } else {
+    system.WaitForInput(PortLine(), false);
+  }
 }

@@ -19,3 +19,8 @@ void PollKey();
 /// Waits until the caller's line or the local keyboard has something, or the
 /// next clock second begins, so key loops never spin.
 void WaitForKeyOrSecond();
+
+/// The wait of a PollKey loop: as WaitForKeyOrSecond, but watching only what
+/// PollKey reads (the keyboard in a local session, else the caller), so a
+/// sysop key left unread does not end every wait at once.
+void WaitForPolledKey();

@@ -125,10 +125,10 @@ void MemorySystem::SleepTicks(int ticks, bool keyEnds) {
   }
 }
 
-void MemorySystem::WaitForInput(serial::Line* line) {
+void MemorySystem::WaitForInput(serial::Line* line, bool watchKeyboard) {
   ++waits_;
   Deliver();
-  if (!keys_.empty()) return;
+  if (watchKeyboard && !keys_.empty()) return;
   if (line != nullptr && (line->CharWaiting() || !line->Carrier())) return;
   int64_t nextSecond = (nowMs_ / 1000 + 1) * 1000;
   MoveTo(std::min(nextSecond, std::max(NextEventMs(), nowMs_ + 1)));

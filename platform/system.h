@@ -34,8 +34,10 @@ class System {
   /// early when `keyEnds` is set; the key stays unread.
   virtual void SleepTicks(int ticks, bool keyEnds) = 0;
   /// Waits until a byte arrives on `line` (may be null), a local key is
-  /// pressed, a signal arrives, or the next clock second begins.
-  virtual void WaitForInput(serial::Line* line) = 0;
+  /// pressed (only when `watchKeyboard`: a loop that reads just the caller
+  /// must not wake for a key it leaves unread), a signal arrives, or the next
+  /// clock second begins.
+  virtual void WaitForInput(serial::Line* line, bool watchKeyboard) = 0;
 
   // Environment.
   virtual std::string GetEnv(const std::string& name) = 0;

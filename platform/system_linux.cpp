@@ -127,14 +127,14 @@ class LinuxSystem : public System {
     }
   }
 
-  void WaitForInput(serial::Line* line) override {
+  void WaitForInput(serial::Line* line, bool watchKeyboard) override {
     Present();
-    if (KeyWaiting()) return;
+    if (watchKeyboard && KeyWaiting()) return;
     if (line != nullptr && line->CharWaiting()) return;
     std::vector<pollfd> fds;
     int lineFd = line != nullptr ? line->WaitFd() : -1;
     if (lineFd >= 0) fds.push_back({lineFd, POLLIN, 0});
-    if (console_.KeyFd() >= 0) fds.push_back({console_.KeyFd(), POLLIN, 0});
+    if (watchKeyboard && console_.KeyFd() >= 0) fds.push_back({console_.KeyFd(), POLLIN, 0});
     int ms = MsToNextSecond();
     if (fds.empty()) {
       timespec pause = {ms / 1000, (ms % 1000) * 1000000L};

@@ -79,7 +79,7 @@ TEST_F(LinuxSystemTest, WaitEndsForALineByteAndSleepsMoveTheTicks) {
   ASSERT_EQ(write(fds[1], "x", 1), 1);
   PipeLine line(fds[0]);
   uint32_t before = system->Ticks();
-  system->WaitForInput(&line);
+  system->WaitForInput(&line, true);
   system->SleepTicks(2, false);
   EXPECT_GE(system->Ticks() - before, 1u);
   close(fds[0]);
