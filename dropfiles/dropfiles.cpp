@@ -216,6 +216,8 @@ void SetLogonMinute() {
 }
 
 std::string DateWithDashes(const std::string& date) {
+  // A drop file without the date (a short file) gets none back, not "--".
+  if (date.empty()) return date;
   auto part = [&date](size_t from, size_t count) {
     return from < date.size() ? date.substr(from, count) : std::string();
   };

@@ -235,7 +235,7 @@ TEST(SharedReaderRules, DatesWithDashes) {
   EXPECT_EQ(DateWithDashes("12-31-1993"), "12-31-93");
   EXPECT_EQ(DateWithDashes("12.31.93"), "12-31-93");
   EXPECT_EQ(DateWithDashes("1"), "1--1");
-  EXPECT_EQ(DateWithDashes(""), "--");
+  EXPECT_EQ(DateWithDashes(""), "");  // a short file gives no date back, not "--"
 }
 
 TEST(SharedReaderRules, SysopFromRecordOne) {
