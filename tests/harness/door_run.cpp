@@ -1,0 +1,121 @@
+#include "tests/harness/door_run.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "tests/harness/drop_file_check.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char kMenuPrompt[] = "Enter Number Of Book To Read, 'H' For Help, Or 'E' To Exit Door";
+const char kViewerPrompt[] = "NUM LOCK Should Be On - Select (";
+
+std::string FakeTimeLibrary() {
+  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/faketime/libfaketime.so.1"}) {
+    if (access(path, R_OK) == 0) return path;
+  }
+  return "";
+}
+
+DoorRun::DoorRun(DoorRunOptions options) : options_(std::move(options)) {
+  if (options_.console) console_ = std::make_unique<CallerTerminal>(25, 80, /*utf8=*/true);
+  if (options_.bookLines > 0) dir_.WriteFakeBooks(options_.bookLines);
+  const fs::path dropFile = fs::path(dir_.Path()) / options_.dropFileName;
+  fs::create_directories(dropFile.parent_path());
+  if (options_.dropFile.empty()) {
+    dir_.CopyFixture("door.sys", options_.dropFileName);
+  } else {
+    dir_.WriteFile(options_.dropFileName, options_.dropFile);
+  }
+}
+
+// The reaper, the last member, goes first: the session is killed before the
+// DoorProcess reaps the door.
+DoorRun::~DoorRun() = default;
+
+void DoorRun::Launch() {
+  const std::string config = dir_.WriteConfig(options_.dropFileName, "Test Board");
+  std::map<std::string, std::string> env = {
+      {"LAMPWRIGHT_COM1", caller_.SlavePath()},
+      {"LAMPWRIGHT_CONSOLE", console_ ? console_->SlavePath() : "none"},
+      // ncurses draws the 16 PC colours on a 256-colour terminal.
+      {"TERM", "xterm-256color"},
+      {"LANG", "C.UTF-8"},
+      {"LC_ALL", "C.UTF-8"}};
+  for (const auto& [name, value] : options_.environment) env[name] = value;
+  if (options_.shellWrapper.empty()) {
+    door_ = std::make_unique<DoorProcess>(LAMPWRIGHT_BINARY, std::vector<std::string>{config},
+                                          dir_.Path(), env);
+  } else {
+    door_ = std::make_unique<DoorProcess>(
+        "/bin/sh",
+        std::vector<std::string>{"-c", options_.shellWrapper, "door", LAMPWRIGHT_BINARY, config},
+        dir_.Path(), env);
+  }
+  reaper_.Watch(door_->Pid());
+}
+
+bool DoorRun::Start(std::string* why) {
+  Launch();
+  // Start-up waits up to two seconds for the terminal's answer.
+  bool shown = caller_.WaitFor(
+      [&] { return PromptShown(caller_, kMenuPrompt) || !door_->Running(); },
+      std::chrono::seconds(10));
+  if (!shown || !door_->Running()) {
+    *why = "no catalogue prompt\n" + Diagnostics();
+    return false;
+  }
+  return true;
+}
+
+bool DoorRun::PromptShown(const CallerTerminal& terminal, const std::string& prompt) {
+  return terminal.Row(23).rfind(prompt, 0) == 0;
+}
+
+bool DoorRun::WaitForPrompt(const std::string& prompt, std::chrono::milliseconds timeout) {
+  return caller_.WaitFor([&] { return PromptShown(caller_, prompt); }, timeout);
+}
+
+int DoorRun::WaitForExit(std::chrono::milliseconds timeout, std::chrono::milliseconds* took) {
+  const Clock::time_point start = Clock::now();
+  int code = door_->Wait(timeout);
+  if (took != nullptr) {
+    *took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  }
+  return code;
+}
+
+std::string DoorRun::AfterExitFaults(bool errorLogExpected) {
+  std::string faults;
+  // The door is gone; its session must be empty (a shell it started, or
+  // anything that shell ran, would still be there).
+  for (int i = 0; i < 50 && !SessionMembers(door_->Pid()).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string left = DescribeSession(door_->Pid());
+  if (!left.empty()) faults += "processes left behind:\n" + left;
+  const fs::path dropDir = (fs::path(dir_.Path()) / options_.dropFileName).parent_path();
+  for (const std::string& name : TemporaryFilesIn(dropDir.string())) {
+    faults += "temporary file left: " + name + "\n";
+  }
+  if (!errorLogExpected && dir_.Exists("GHOUSE.ERR")) {
+    faults += "error log written: " + dir_.ReadFile("GHOUSE.ERR") + "\n";
+  }
+  return faults;
+}
+
+std::string DoorRun::Diagnostics() const {
+  std::string text = "caller's screen:\n" + caller_.Screen();
+  if (console_) text += "console:\n" + console_->Screen();
+  text += "door.log:\n" + dir_.ReadFile("door.log");
+  return text;
+}
+
+}  // namespace e2e

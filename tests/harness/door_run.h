@@ -1,0 +1,87 @@
+// One door session as the fault and sysop tests drive it: a working directory
+// with small books and the DOOR.SYS fixture, the caller on a pty, optionally
+// the sysop's console on a second pty, the real binary, and whatever is left
+// of its process session killed at the end.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/harness/caller_terminal.h"
+#include "tests/harness/door_directory.h"
+#include "tests/harness/door_process.h"
+#include "tests/harness/process_session.h"
+
+namespace e2e {
+
+extern const char kMenuPrompt[];
+extern const char kViewerPrompt[];
+
+/// The path of libfaketime, empty when it is not installed.
+std::string FakeTimeLibrary();
+
+struct DoorRunOptions {
+  /// The sysop's console on a pty of its own (else LAMPWRIGHT_CONSOLE=none).
+  bool console = false;
+  /// Added to the door's environment (LAMPWRIGHT_COM1 and the console are
+  /// set unless named here).
+  std::map<std::string, std::string> environment;
+  /// The drop file's text; empty for the DOOR.SYS fixture.
+  std::string dropFile;
+  /// Where the drop file lives, relative to the working directory.
+  std::string dropFileName = "door.sys";
+  /// Lines of each stand-in book; 0 writes no books.
+  int bookLines = 40;
+  /// Run the door through "/bin/sh -c" with this command (the door's own
+  /// command line follows as "$@"), e.g. to give it other descriptors.
+  std::string shellWrapper;
+};
+
+class DoorRun {
+ public:
+  explicit DoorRun(DoorRunOptions options = {});
+  ~DoorRun();
+  DoorRun(const DoorRun&) = delete;
+  DoorRun& operator=(const DoorRun&) = delete;
+
+  /// Starts the door; does not wait.
+  void Launch();
+  /// Starts the door and waits for the catalogue's prompt; false (and `why`
+  /// said) when it does not come.
+  bool Start(std::string* why);
+
+  DoorDirectory& Dir() { return dir_; }
+  CallerTerminal& Caller() { return caller_; }
+  /// The sysop's console; only with `console` set.
+  CallerTerminal& Console() { return *console_; }
+  DoorProcess& Door() { return *door_; }
+  pid_t Pid() const { return door_ ? door_->Pid() : -1; }
+
+  /// Whether row 23 of `terminal` starts with `prompt`.
+  static bool PromptShown(const CallerTerminal& terminal, const std::string& prompt);
+  /// Waits until the caller sees `prompt` on row 23.
+  bool WaitForPrompt(const std::string& prompt,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  /// Waits for the door to end; the exit code (-1 still running, -2 killed
+  /// by a signal) and how long it took.
+  int WaitForExit(std::chrono::milliseconds timeout, std::chrono::milliseconds* took = nullptr);
+  /// What is wrong after the door ended: processes left, temporary files,
+  /// an error log; empty when nothing. `errorLogExpected` skips the last.
+  std::string AfterExitFaults(bool errorLogExpected = false);
+  /// The caller's screen, the console's and the door's own output.
+  std::string Diagnostics() const;
+
+ private:
+  DoorRunOptions options_;
+  DoorDirectory dir_;
+  CallerTerminal caller_;
+  std::unique_ptr<CallerTerminal> console_;
+  std::unique_ptr<DoorProcess> door_;
+  SessionReaper reaper_;
+};
+
+}  // namespace e2e
