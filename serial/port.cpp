@@ -1,0 +1,112 @@
+// The seven port operations over the caller's line the platform opens, and
+// the carrier-loss signal.
+//
+// Both modes reach the same lines: the "FOSSIL driver" answers its signature
+// when the line is usable, the direct mode treats a line that cannot be opened
+// as a device failure. The interrupt number has no meaning on Linux.
+#include "serial/port.h"
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "platform/run_time_error.h"
+#include "platform/system.h"
+#include "serial/line.h"
+
+namespace {
+
+// What the FOSSIL driver's initialisation answers when it is present.
+constexpr int16_t kFossilSignature = 0x1954;
+// Run-time error 68, "Device unavailable".
+constexpr int kDeviceUnavailable = 68;
+
+std::unique_ptr<serial::Line> g_line;
+std::string g_lineSpec;
+
+// Set by the port and by SIGHUP/SIGTERM; the door looks at it between its own
+// steps, so the signal handler does nothing but set it.
+volatile sig_atomic_t g_carrierPending = 0;
+CarrierHandler g_carrierHandler = nullptr;
+
+extern "C" void OnHangUpSignal(int) { g_carrierPending = 1; }
+
+}  // namespace
+
+void PortOpen(int16_t port, int16_t& status, int /*dataBits*/, int /*parity*/,
+              int32_t /*speed*/, int /*flowControl*/, int fossil) {
+  // The line settings are fixed by the line itself: raw bytes, the board's
+  // speed, RTS/CTS and XON/XOFF (serial/line_linux.cpp).
+  if (port == 0) return;
+  PortClose(false);
+  std::string error;
+  g_line = platform::Current().OpenLine(port, g_lineSpec, &error);
+  if (fossil == 1) {
+    status = g_line ? kFossilSignature : 0;
+    return;
+  }
+  if (!g_line) throw platform::RunTimeError(kDeviceUnavailable);
+}
+
+void PortClose(bool keepConnection) {
+  if (!g_line) return;
+  g_line->Close(keepConnection);
+  g_line.reset();
+}
+
+void PortPurgeInput() {
+  if (g_line) g_line->PurgeInput();
+}
+
+int PortCharWaiting() {
+  if (!g_line) return 0;
+  if (g_line->CharWaiting()) return 1;
+  if (!g_line->Carrier()) PortRaiseCarrierSignal();
+  return 0;
+}
+
+int PortReadChar() {
+  if (!g_line) return 0;
+  int ch = g_line->ReadChar();
+  return ch < 0 ? 0 : ch;
+}
+
+int PortNoCarrier() {
+  if (!g_line) return 0;
+  return g_line->Carrier() ? 0 : 1;
+}
+
+void PortSend(const std::string& text) {
+  if (!g_line || text.empty()) return;
+  if (!g_line->Send(text)) PortRaiseCarrierSignal();
+}
+
+serial::Line* PortLine() { return g_line.get(); }
+
+void PortArmCarrierSignal(CarrierHandler handler) { g_carrierHandler = handler; }
+void PortDisarmCarrierSignal() { g_carrierHandler = nullptr; }
+void PortRaiseCarrierSignal() { g_carrierPending = 1; }
+bool PortCarrierSignalPending() { return g_carrierPending != 0; }
+void PortClearCarrierSignal() { g_carrierPending = 0; }
+
+void PortHonourCarrierSignal() {
+  if (g_carrierHandler == nullptr || g_carrierPending == 0) return;
+  // Disarmed and taken before the handler runs, so it runs once even when it
+  // sends (and fails to send) again itself.
+  CarrierHandler handler = g_carrierHandler;
+  g_carrierHandler = nullptr;
+  g_carrierPending = 0;
+  handler();
+}
+
+void PortSetLineSpec(const std::string& spec) { g_lineSpec = spec; }
+
+void PortInstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnHangUpSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a poll or a blocked write returns EINTR
+  sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
