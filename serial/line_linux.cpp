@@ -215,6 +215,7 @@ class DescriptorLine : public Line {
   // signal (SIGHUP from the board) arriving while the send waits.
   bool WaitWritable() {
     for (;;) {
+      if (PortCarrierSignalPending()) return false;
       pollfd p{out_, POLLOUT, 0};
       int ready = poll(&p, 1, kSendWaitMs);
       if (ready > 0) {
@@ -228,7 +229,6 @@ class DescriptorLine : public Line {
         hungUp_ = true;
         return false;
       }
-      if (PortCarrierSignalPending()) return false;
       if (modemLines_ && !Carrier()) return false;
     }
   }
