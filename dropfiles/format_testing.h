@@ -1,0 +1,88 @@
+// Test support for the drop-file formats: text files from their lines,
+// binary records built byte by byte, and the failure a reader or writer
+// ended with.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/run_time_error.h"
+
+namespace format_testing {
+
+using Lines = std::vector<std::string>;
+
+/// The file a board writes from `lines`: each followed by CR LF.
+inline std::string FileText(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+inline Lines Replaced(Lines lines, int line, const std::string& text) {
+  lines[line - 1] = text;
+  return lines;
+}
+
+/// A binary record of `size` bytes, filled with `fill`, written field by
+/// field at the offsets of a format's table.
+class RecordBuilder {
+ public:
+  explicit RecordBuilder(size_t size, char fill = ' ') : bytes_(size, fill) {}
+  RecordBuilder& Text(size_t offset, const std::string& text) {
+    bytes_.replace(offset, text.size(), text);
+    return *this;
+  }
+  RecordBuilder& Int16(size_t offset, int value) {
+    bytes_[offset] = static_cast<char>(value & 0xFF);
+    bytes_[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+    return *this;
+  }
+  RecordBuilder& Int32(size_t offset, int64_t value) {
+    for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return *this;
+  }
+  RecordBuilder& Byte(size_t offset, int value) {
+    bytes_[offset] = static_cast<char>(value);
+    return *this;
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+inline int Int16At(const std::string& bytes, size_t offset) {
+  return static_cast<int16_t>(static_cast<uint8_t>(bytes[offset]) |
+                              (static_cast<uint8_t>(bytes[offset + 1]) << 8));
+}
+
+inline int64_t Int32At(const std::string& bytes, size_t offset) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
+  return static_cast<int32_t>(value);
+}
+
+/// The run-time error `body` ended with: number and location; {0, 0} when
+/// it returned.
+struct Failure {
+  int number = 0;
+  int location = 0;
+  bool operator==(const Failure&) const = default;
+};
+inline void PrintTo(const Failure& failure, std::ostream* out) {
+  *out << "error " << failure.number << " at " << failure.location;
+}
+inline Failure FailureOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const platform::RunTimeError& error) {
+    return {error.number(), error.location()};
+  }
+  return {};
+}
+
+}  // namespace format_testing
