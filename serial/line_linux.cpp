@@ -81,7 +81,10 @@ struct SessionTerminal {
 class DescriptorLine : public Line {
  public:
   DescriptorLine(int inFd, int outFd, bool owned)
-      : in_(inFd), out_(outFd), owned_(owned), inSocket_(IsSocket(inFd)),
+      : in_(inFd),
+        out_(outFd),
+        owned_(owned),
+        inSocket_(IsSocket(inFd)),
         outSocket_(IsSocket(outFd)) {}
   ~DescriptorLine() override { Release(false); }
 
@@ -189,6 +192,10 @@ class DescriptorLine : public Line {
   // connection (end of file, hang-up, reset).
   void Fill() {
     if (released_ || hungUp_) return;
+    if (head_ > 0) {  // keep only what the door has not read
+      buffer_.erase(0, head_);
+      head_ = 0;
+    }
     while (buffer_.size() - head_ < kReceiveLimit) {
       pollfd p{in_, POLLIN | POLLRDHUP, 0};
       if (poll(&p, 1, 0) <= 0) return;
@@ -198,8 +205,8 @@ class DescriptorLine : public Line {
       }
       if ((p.revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP)) == 0) return;
       char chunk[kReadChunk];
-      ssize_t n = inSocket_ ? recv(in_, chunk, sizeof chunk, MSG_DONTWAIT)
-                            : read(in_, chunk, sizeof chunk);
+      ssize_t n =
+          inSocket_ ? recv(in_, chunk, sizeof chunk, MSG_DONTWAIT) : read(in_, chunk, sizeof chunk);
       if (n > 0) {
         buffer_.append(chunk, static_cast<size_t>(n));
         continue;  // the next poll tells whether more, or the end, follows
@@ -398,8 +405,9 @@ std::unique_ptr<Line> OpenLinuxLine(int port, const std::string& spec, std::stri
   if (descriptor && DescriptorNumber(number) >= 0) {
     number = std::to_string(DescriptorNumber(number));
   }
-  std::string key =
-      (telnet ? "telnet:" : "") + (descriptor ? "fd:" + number : stdio ? "stdio" : rest);
+  std::string key = (telnet ? "telnet:" : "") + (descriptor ? "fd:" + number
+                                                 : stdio    ? "stdio"
+                                                            : rest);
 
   // The line parked by the idle port reset; any other parked line is no
   // longer wanted.

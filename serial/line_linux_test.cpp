@@ -1,6 +1,7 @@
 // The Linux lines on real ptys, socket pairs and pipes.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -8,8 +9,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
@@ -152,7 +151,7 @@ TEST(TtyLine, XoffHoldsTheSendUntilXon) {
   Pty pty;
   std::unique_ptr<Line> line = OpenLinuxLine(1, pty.path, nullptr);
   ASSERT_TRUE(line);
-  WriteTo(pty.master, "\x13");  // XOFF
+  WriteTo(pty.master, "\x13");             // XOFF
   EXPECT_EQ(ReadLine(*line, 1, 100), "");  // flow control, not a key
   const std::string page = "held" + std::string(100000, 'x');
   std::atomic<bool> done{false};
@@ -229,9 +228,9 @@ TEST(TelnetLine, OverAPtyNegotiationIsStrippedAcrossWrites) {
   WriteTo(pty.master, "\xff\xfd");  // DO ... (the option comes later)
   EXPECT_FALSE(line->CharWaiting());
   usleep(20 * 1000);
-  WriteTo(pty.master, std::string("\x01" "4\r", 3));
+  WriteTo(pty.master, "\x01" + std::string("4\r"));  // ECHO; 4 and Enter
   EXPECT_EQ(ReadLine(*line, 2), "4\r");
-  WriteTo(pty.master, std::string("\0" "0", 2));
+  WriteTo(pty.master, std::string(1, '\0') + "0");  // Enter's NUL, then 0
   EXPECT_EQ(ReadLine(*line, 1), "0");
   EXPECT_TRUE(line->Send("\xff"));
   EXPECT_EQ(ReadFrom(pty.master, 2), "\xff\xff");

@@ -33,8 +33,8 @@ extern "C" void OnHangUpSignal(int) { g_carrierPending = 1; }
 
 }  // namespace
 
-void PortOpen(int16_t port, int16_t& status, int /*dataBits*/, int /*parity*/,
-              int32_t /*speed*/, int /*flowControl*/, int fossil) {
+void PortOpen(int16_t port, int16_t& status, int /*dataBits*/, int /*parity*/, int32_t /*speed*/,
+              int /*flowControl*/, int fossil) {
   // The line settings are fixed by the line itself: raw bytes, the board's
   // speed, RTS/CTS and XON/XOFF (serial/line_linux.cpp).
   if (port == 0) return;

@@ -17,8 +17,8 @@ namespace serial {
 namespace {
 
 // Command codes (RFC 854).
-constexpr uint8_t kSe = 240;    // end of subnegotiation
-constexpr uint8_t kSb = 250;    // begin subnegotiation
+constexpr uint8_t kSe = 240;  // end of subnegotiation
+constexpr uint8_t kSb = 250;  // begin subnegotiation
 constexpr uint8_t kWill = 251;
 constexpr uint8_t kWont = 252;
 constexpr uint8_t kDo = 253;
@@ -127,11 +127,14 @@ class TelnetLine : public Line {
   enum class Side : uint8_t { kNo, kYes, kWantYes };
 
   static std::string Sequence(uint8_t verb, uint8_t option) {
-    return std::string{static_cast<char>(kIac), static_cast<char>(verb),
-                       static_cast<char>(option)};
+    return std::string{static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(option)};
   }
 
   void Pump() {
+    if (head_ > 0) {  // keep only what the door has not read
+      decoded_.erase(0, head_);
+      head_ = 0;
+    }
     while (decoded_.size() - head_ < kDecodedLimit && inner_->CharWaiting()) {
       int byte = inner_->ReadChar();
       if (byte < 0) break;

@@ -10,11 +10,23 @@
 
 namespace {
 
-// A string literal with its NUL bytes.
-template <size_t N>
-std::string B(const char (&bytes)[N]) {
-  return std::string(bytes, N - 1);
-}
+// The protocol's bytes by name, so the cases read like the conversation.
+const std::string kIac = "\xff";
+const std::string kWill = kIac + "\xfb";
+const std::string kWont = kIac + "\xfc";
+const std::string kDo = kIac + "\xfd";
+const std::string kDont = kIac + "\xfe";
+const std::string kSb = kIac + "\xfa";
+const std::string kSe = kIac + "\xf0";
+const std::string kNop = kIac + "\xf1";
+const std::string kGa = kIac + "\xf9";
+const std::string kAyt = kIac + "\xf6";
+const std::string kBinary(1, '\0');
+const std::string kEcho = "\x01";
+const std::string kSga = "\x03";
+const std::string kTtype = "\x18";
+const std::string kNaws = "\x1f";
+const std::string kNul(1, '\0');
 
 // A line whose received bytes the test hands over one "read" at a time and
 // whose sent bytes it inspects.
@@ -52,7 +64,7 @@ class ScriptedLine : public serial::Line {
   std::shared_ptr<ScriptedState> state_;
 };
 
-const std::string kOffers = "\xff\xfb\x01\xff\xfb\x03";  // WILL ECHO, WILL SGA
+const std::string kOffers = kWill + kEcho + kWill + kSga;
 
 // A telnet line over a scripted line.
 struct Wire {
@@ -93,29 +105,30 @@ struct InputCase {
 
 const InputCase kInputCases[] = {
     {"PlainText", "Hello 40", "Hello 40", ""},
-    {"EscapedFF", std::string("a\xff\xff" "b"), "a\xff" "b", ""},
-    {"AcceptedOffers", "\xff\xfd\x01\xff\xfd\x03x", "x", ""},
-    {"CallerSuppressesGoAhead", "\xff\xfb\x03", "", "\xff\xfd\x03"},
-    {"RepeatedWillAnsweredOnce", "\xff\xfb\x03\xff\xfb\x03", "", "\xff\xfd\x03"},
-    {"CallerMayNotEcho", "\xff\xfb\x01", "", "\xff\xfe\x01"},
-    {"UnknownWillRefused", "\xff\xfb\x1f", "", "\xff\xfe\x1f"},  // NAWS
-    {"UnknownDoRefused", "\xff\xfd\x18", "", "\xff\xfc\x18"},    // TTYPE
-    {"BinaryRefused", B("\xff\xfd\x00\xff\xfb\x00"), "", B("\xff\xfc\x00\xff\xfe\x00")},
-    {"RefusedOfferNeedsNoAnswer", "\xff\xfe\x01", "", ""},
-    {"EchoSwitchedOffIsConfirmed", "\xff\xfd\x01\xff\xfe\x01", "", "\xff\xfc\x01"},
-    {"EchoAskedAgainAfterRefusal", "\xff\xfe\x01\xff\xfd\x01", "", "\xff\xfb\x01"},
-    {"WontOfDisabledIgnored", "\xff\xfc\x03\xff\xfc\x18", "", ""},
-    {"WontAfterWillConfirmed", "\xff\xfb\x03\xff\xfc\x03", "", "\xff\xfd\x03\xff\xfe\x03"},
-    {"SubnegotiationStripped", B("a\xff\xfa\x18\x00VT100\xff\xf0" "b"), "ab", ""},
-    {"SubnegotiationWithEscapedFF", "\xff\xfa\x18\xff\xff\x01\xff\xf0z", "z", ""},
-    {"SubnegotiationEndedByCommand", B("\xff\xfa\x1f\x00\x50\xff\xfb\x03q"), "q", "\xff\xfd\x03"},
-    {"OtherCommandsDropped", "a\xff\xf1" "b\xff\xf9" "c\xff\xf6" "d", "abcd", ""},  // NOP GA AYT
-    {"CrNulIsCr", B("1\r\0" "2"), "1\r2", ""},
+    {"EscapedFF", "a" + kIac + kIac + "b", "a" + kIac + "b", ""},
+    {"AcceptedOffers", kDo + kEcho + kDo + kSga + "x", "x", ""},
+    {"CallerSuppressesGoAhead", kWill + kSga, "", kDo + kSga},
+    {"RepeatedWillAnsweredOnce", kWill + kSga + kWill + kSga, "", kDo + kSga},
+    {"CallerMayNotEcho", kWill + kEcho, "", kDont + kEcho},
+    {"UnknownWillRefused", kWill + kNaws, "", kDont + kNaws},
+    {"UnknownDoRefused", kDo + kTtype, "", kWont + kTtype},
+    {"BinaryRefused", kDo + kBinary + kWill + kBinary, "", kWont + kBinary + kDont + kBinary},
+    {"RefusedOfferNeedsNoAnswer", kDont + kEcho, "", ""},
+    {"EchoSwitchedOffIsConfirmed", kDo + kEcho + kDont + kEcho, "", kWont + kEcho},
+    {"EchoAskedAgainAfterRefusal", kDont + kEcho + kDo + kEcho, "", kWill + kEcho},
+    {"WontOfDisabledIgnored", kWont + kSga + kWont + kTtype, "", ""},
+    {"WontAfterWillConfirmed", kWill + kSga + kWont + kSga, "", kDo + kSga + kDont + kSga},
+    {"SubnegotiationStripped", "a" + kSb + kTtype + kNul + "VT100" + kSe + "b", "ab", ""},
+    {"SubnegotiationWithEscapedFF", kSb + kTtype + kIac + kIac + kEcho + kSe + "z", "z", ""},
+    {"SubnegotiationEndedByCommand", kSb + kNaws + kNul + "P" + kWill + kSga + "q", "q",
+     kDo + kSga},
+    {"OtherCommandsDropped", "a" + kNop + "b" + kGa + "c" + kAyt + "d", "abcd", ""},
+    {"CrNulIsCr", "1\r" + kNul + "2", "1\r2", ""},
     {"CrLfIsCr", "1\r\n2", "1\r2", ""},
     {"CrCrLf", "\r\r\n", "\r\r", ""},
     {"CrThenLetter", "\rx", "\rx", ""},
     {"LfAlonePasses", "a\nb", "a\nb", ""},
-    {"CommandBetweenCrAndLf", "\r\xff\xf1\n", "\r", ""},
+    {"CommandBetweenCrAndLf", "\r" + kNop + "\n", "\r", ""},
 };
 
 class TelnetInputTest : public TelnetTest, public ::testing::WithParamInterface<InputCase> {};
@@ -183,27 +196,27 @@ TEST_F(TelnetTest, RandomStreamsGiveTheSameResultHoweverTheyAreCut) {
 TEST_F(TelnetTest, EnterReachesTheDoorBeforeTheNextByteArrives) {
   Arrive("40\r");
   EXPECT_EQ(ReadAll(), "40\r");
-  Arrive(B("\0" "5"));
+  Arrive(kNul + "5");
   EXPECT_EQ(ReadAll(), "5");
 }
 
 TEST_F(TelnetTest, OnlyNegotiationMeansNothingWaiting) {
-  Arrive("\xff\xfd\x01\xff\xfb\x03");
+  Arrive(kDo + kEcho + kWill + kSga);
   EXPECT_FALSE(line->CharWaiting());
   EXPECT_EQ(line->ReadChar(), -1);
-  EXPECT_EQ(Answers(), "\xff\xfd\x03");
+  EXPECT_EQ(Answers(), kDo + kSga);
 }
 
 TEST_F(TelnetTest, ReadCharWithoutCharWaitingDecodes) {
-  Arrive("\xff\xff\r\n");
+  Arrive(kIac + kIac + "\r\n");
   EXPECT_EQ(line->ReadChar(), 0xff);
   EXPECT_EQ(line->ReadChar(), '\r');
   EXPECT_EQ(line->ReadChar(), -1);
 }
 
 TEST_F(TelnetTest, SendDoublesFF) {
-  line->Send("\x1b[0m\xff" "a\xff\xff");
-  EXPECT_EQ(Answers(), "\x1b[0m\xff\xff" "a\xff\xff\xff\xff");
+  line->Send("\x1b[0m" + kIac + "a" + kIac + kIac);
+  EXPECT_EQ(Answers(), "\x1b[0m" + kIac + kIac + "a" + kIac + kIac + kIac + kIac);
 }
 
 TEST_F(TelnetTest, SendReportsTheInnerLine) {
@@ -216,19 +229,19 @@ TEST_F(TelnetTest, SendReportsTheInnerLine) {
 TEST_F(TelnetTest, PurgeDropsDataButKeepsTheProtocolInStep) {
   // The purge comes between an IAC and its verb: what follows must still be
   // read as the rest of that command, not as data.
-  Arrive("junk\xff");
+  Arrive("junk" + kIac);
   line->PurgeInput();
   EXPECT_FALSE(line->CharWaiting());
-  Arrive("\xfb\x03ok");
+  Arrive("\xfb" + kSga + "ok");  // WILL SGA without its IAC
   EXPECT_EQ(ReadAll(), "ok");
-  EXPECT_EQ(Answers(), "\xff\xfd\x03");
+  EXPECT_EQ(Answers(), kDo + kSga);
 }
 
 TEST_F(TelnetTest, PurgeStillAnswersNegotiations) {
-  Arrive("ab\xff\xfb\x1f" "cd");
+  Arrive("ab" + kWill + kNaws + "cd");
   line->PurgeInput();
   EXPECT_EQ(ReadAll(), "");
-  EXPECT_EQ(Answers(), "\xff\xfe\x1f");
+  EXPECT_EQ(Answers(), kDont + kNaws);
 }
 
 TEST_F(TelnetTest, CloseReachesTheInnerLine) {
