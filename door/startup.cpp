@@ -162,6 +162,9 @@ bool AskCursorPosition() {
     while (PortCharWaiting() != 0) received += static_cast<char>(PortReadChar());
     if (HasCursorReport(received)) break;
     if (PortNoCarrier() != 0) CarrierLost();
+    // A board's SIGHUP or SIGTERM during detection ends the door now, not
+    // after both tries.
+    PortHonourCarrierSignal();
     if (system.Ticks() - start >= kDetectTicks) break;
     system.Present();
     // A sysop's key stays for the door's first prompt: watch the line only.
