@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -522,5 +523,388 @@ INSTANTIATE_TEST_SUITE_P(
                       DiskCase{"ReadOnlyHangUp", Disk::kReadOnly, true, Leave::kHangUp},
                       DiskCase{"ReadOnlyLogToo", Disk::kReadOnly, false, Leave::kHangUp}),
     [](const ::testing::TestParamInfo<DiskCase>& info) { return info.param.name; });
+
+
+// --- The clock passing midnight ----------------------------------------------
+
+// The door's clock under libfaketime, from `start` (local time) on, a hundred
+// times as fast: a fake minute is 0.6 s, the five-minute inactivity limit 3 s.
+constexpr int kClockSpeed = 100;
+
+DoorRunOptions FakeClock(const std::string& start) {
+  DoorRunOptions options;
+  options.environment["LD_PRELOAD"] = e2e::FakeTimeLibrary();
+  options.environment["FAKETIME"] = "@2026-12-24 " + start + " x" + std::to_string(kClockSpeed);
+  return options;
+}
+
+// Real seconds for `fakeSeconds` of the door's clock.
+double RealSeconds(double fakeSeconds) { return fakeSeconds / kClockSpeed; }
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+#define REQUIRE_FAKETIME()                                                            \
+  if (e2e::FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed " \
+                                                      "(Debian package faketime)"
+
+// Idle at the help screen from 23:59 on: the keyboard time-out comes five
+// minutes later, after midnight, and the minutes left count the minutes in
+// the door across it.
+TEST(Midnight, TheInactivityTimeOutStillComesAndTheMinutesLeftAreRight) {
+  REQUIRE_FAKETIME();
+  DoorRun run(FakeClock("23:58:40"));
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  CallerTerminal& caller = run.Caller();
+  caller.Send("h\r");
+  ASSERT_TRUE(caller.WaitForText("Press <ENTER> to Continue")) << run.Diagnostics();
+  const Clock::time_point idleFrom = Clock::now();
+  ASSERT_TRUE(caller.WaitForText("Keyboard timeout after 5.0 minutes . . .",
+                                 milliseconds(static_cast<int>(RealSeconds(600) * 1000))))
+      << run.Diagnostics();
+  // Not at midnight, not before the five minutes.
+  EXPECT_GE(SecondsSince(idleFrom), RealSeconds(280));
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  // Started at 23:58, timed out at about 00:04 with 45 minutes at the start
+  // (a refresh or two late on a busy machine).
+  EXPECT_EQ(WriteBackFaults(run, {"39", "40", "41", "42"}), "");
+}
+
+// A caller with 3 minutes left from 23:59: at 00:01 one minute is left and
+// the door ends with "time expired", one minute still on the caller's clock.
+TEST(Midnight, TheTimeLimitStillEndsTheSession) {
+  REQUIRE_FAKETIME();
+  DoorRunOptions options = FakeClock("23:59:10");
+  std::vector<std::string> lines =
+      e2e::SplitDropFile(ReadWhole(std::string(LAMPWRIGHT_FIXTURES) + "/door.sys")).lines;
+  lines[18] = "3";
+  for (const std::string& line : lines) options.dropFile += line + "\r\n";
+  DoorRun run(options);
+  std::string why;
+  const Clock::time_point started = Clock::now();
+  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(run.Caller().WaitForText("Sorry, but your time has expired!",
+                                       milliseconds(static_cast<int>(RealSeconds(600) * 1000))))
+      << run.Diagnostics();
+  EXPECT_GE(SecondsSince(started), RealSeconds(45));  // not before 00:00
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  // Every other line as the fixture has it; line 19 the minute left.
+  // Line 19 the minute left, or none when the door's clock ran on past a
+  // half-minute refresh (it runs a hundred times as fast).
+  EXPECT_EQ(WriteBackFaults(run, {"1", "0"}), "");
+}
+
+// The catalogue's own 90-second time-out redraws it, also when the 90 seconds
+// run across midnight, and the door goes on answering.
+TEST(Midnight, ThePromptTimeOutStillRedrawsTheCatalogue) {
+  REQUIRE_FAKETIME();
+  DoorRun run(FakeClock("23:59:20"));
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  CallerTerminal& caller = run.Caller();
+  caller.WaitForQuiet(milliseconds(20));
+  caller.ClearReceived();
+  const Clock::time_point shown = Clock::now();
+  ASSERT_TRUE(caller.WaitFor(
+      [&] {
+        return caller.Received().find("\x1b[2J") != std::string::npos &&
+               DoorRun::PromptShown(caller, kMenuPrompt);
+      },
+      milliseconds(static_cast<int>(RealSeconds(600) * 1000))))
+      << run.Diagnostics();
+  EXPECT_GE(SecondsSince(shown), RealSeconds(80));
+  caller.Send("40\r");
+  EXPECT_TRUE(caller.WaitFor([&] { return caller.Row(2) == e2e::DoorDirectory::FakeLine(40, 1); }))
+      << run.Diagnostics();
+  caller.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
+  caller.Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_EQ(WriteBackFaults(run, {"45", "44", "43"}), "");
+}
+
+
+// --- A caller who sends garbage ----------------------------------------------
+
+enum class Wire { kPty, kTelnet };
+
+constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251;
+constexpr char kXon = 0x11;
+
+struct GarbageFigures {
+  int rounds = 0;
+  size_t bytes = 0;
+  int answers = 0;
+  size_t negotiationsSent = 0;
+  milliseconds slowestAnswer{0};
+};
+
+// Random bytes, every value but the letter that ends the session at the
+// catalogue ("E"); on a telnet line 0xFF goes doubled, as data must.
+std::string RandomBytes(std::mt19937& rng, size_t count, Wire wire) {
+  std::string bytes;
+  while (bytes.size() < count) {
+    const unsigned char c = static_cast<unsigned char>(Uniform(rng, 0, 255));
+    if (c == 'e' || c == 'E') continue;
+    bytes += static_cast<char>(c);
+    if (wire == Wire::kTelnet && c == kIac) bytes += static_cast<char>(c);
+  }
+  return bytes;
+}
+
+std::string Command(unsigned char verb, unsigned char option) {
+  return {static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(option)};
+}
+
+// Every telnet command once: the simple commands NOP to GA, WILL, WONT, DO
+// and DONT of all 256 options, and a subnegotiation of each option.
+std::string EveryTelnetCommand(GarbageFigures& figures) {
+  std::string bytes;
+  for (int command = kSe + 1; command < kSb; ++command) {
+    bytes += {static_cast<char>(kIac), static_cast<char>(command)};
+  }
+  for (int verb = kWill; verb <= 254; ++verb) {
+    for (int option = 0; option <= 255; ++option) {
+      bytes += Command(static_cast<unsigned char>(verb), static_cast<unsigned char>(option));
+      ++figures.negotiationsSent;
+    }
+  }
+  for (int option = 0; option <= 255; ++option) {
+    bytes += {static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(option), 'x',
+              static_cast<char>(kIac), static_cast<char>(kIac), static_cast<char>(kIac),
+              static_cast<char>(kSe)};
+  }
+  return bytes;
+}
+
+std::string RandomTelnetCommands(std::mt19937& rng, int count, GarbageFigures& figures) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    const unsigned char option = static_cast<unsigned char>(Uniform(rng, 0, 255));
+    switch (Uniform(rng, 0, 2)) {
+      case 0:
+        bytes += Command(static_cast<unsigned char>(Uniform(rng, kWill, 254)), option);
+        ++figures.negotiationsSent;
+        break;
+      case 1:
+        bytes += {static_cast<char>(kIac), static_cast<char>(Uniform(rng, kSe + 1, kSb - 1))};
+        break;
+      default: {
+        bytes += {static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(option)};
+        std::string payload = RandomBytes(rng, static_cast<size_t>(Uniform(rng, 0, 40)),
+                                          Wire::kTelnet);
+        bytes += payload + std::string{static_cast<char>(kIac), static_cast<char>(kSe)};
+      }
+    }
+  }
+  return bytes;
+}
+
+std::string RandomKeys(std::mt19937& rng, int count) {
+  const std::vector<e2e::KeySequence>& keys = e2e::TerminalKeySequences();
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    bytes += keys[static_cast<size_t>(Uniform(rng, 0, static_cast<int>(keys.size()) - 1))].bytes;
+  }
+  return bytes;
+}
+
+// The sysop's status lines as the console shows them, with each cell's
+// background. Masked: the figures of time and minutes, which move on their
+// own, and the terminal letter at the start of row 25, drawn before the
+// terminal query ("A") and redrawn after it at the next refresh ("G").
+std::string StatusLines(const CallerTerminal& console) {
+  std::string text;
+  for (int row = 24; row <= 25; ++row) {
+    std::string line = console.Row(row);
+    for (char& c : line) {
+      if (c >= '0' && c <= '9') c = '#';
+    }
+    if (row == 25 && !line.empty()) line[0] = '?';
+    text += line + "\n";
+    for (int column = 1; column <= 80; ++column) {
+      text += static_cast<char>('A' + console.Background(row, column) + 1);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// Proof that the door still answers after the garbage: back to a freshly
+// drawn catalogue (Enter ends whatever prompt the garbage left, Q leaves a
+// book), then a book opens with its first line, and Q leads back again.
+bool AnswersOnce(DoorRun& run, std::string& transcript, std::string* why) {
+  CallerTerminal& caller = run.Caller();
+  auto freshCatalogue = [&] {
+    run.PumpConsole();
+    return caller.Received().find("\x1b[2J") != std::string::npos &&
+           DoorRun::PromptShown(caller, kMenuPrompt);
+  };
+  // Until the door has worked through the garbage.
+  run.WaitUntilQuiet(milliseconds(150));
+  bool back = false;
+  for (int attempt = 0; attempt < 10 && !back; ++attempt) {
+    transcript += caller.Received();
+    caller.ClearReceived();
+    caller.Send(DoorRun::PromptShown(caller, kViewerPrompt) ? "q" : "\r");
+    back = caller.WaitFor(freshCatalogue, milliseconds(1500));
+  }
+  if (!back) {
+    *why = "no catalogue after the garbage\n";
+    return false;
+  }
+  run.WaitUntilQuiet(milliseconds(50));
+  caller.Send("40\r");
+  if (!caller.WaitFor([&] {
+        run.PumpConsole();
+        return caller.Row(2) == e2e::DoorDirectory::FakeLine(40, 1) &&
+               DoorRun::PromptShown(caller, kViewerPrompt);
+      })) {
+    *why = "book 40 did not open\n";
+    return false;
+  }
+  transcript += caller.Received();
+  caller.ClearReceived();
+  caller.Send("q");
+  if (!caller.WaitFor(freshCatalogue)) {
+    *why = "Q did not lead back to the catalogue\n";
+    return false;
+  }
+  return true;
+}
+
+// A few tries: a key of the garbage still on its way can spoil one.
+bool StillAnswers(DoorRun& run, GarbageFigures& figures, std::string& transcript,
+                  std::string* why) {
+  const Clock::time_point start = Clock::now();
+  std::string failures;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (AnswersOnce(run, transcript, why)) {
+      ++figures.answers;
+      figures.slowestAnswer = std::max(
+          figures.slowestAnswer, std::chrono::duration_cast<milliseconds>(Clock::now() - start));
+      return true;
+    }
+    failures += *why;
+  }
+  *why = failures;
+  return false;
+}
+
+void SendGarbage(DoorRun& run, Wire wire, e2e::SocketLine* line, GarbageFigures& figures,
+                 std::string& transcript, std::mt19937& rng, double duration) {
+  CallerTerminal& caller = run.Caller();
+  CallerTerminal& console = run.Console();
+  const std::string status = StatusLines(console);
+  auto send = [&](const std::string& bytes) {
+    // In pieces of random size, so sequences and commands arrive split
+    // across the door's reads.
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t piece = std::min(bytes.size() - at, static_cast<size_t>(Uniform(rng, 1, 512)));
+      const std::string part = bytes.substr(at, piece);
+      if (wire == Wire::kTelnet) {
+        line->SendRaw(part);
+      } else {
+        caller.Send(part);
+      }
+      at += piece;
+      caller.Pump(milliseconds(Uniform(rng, 0, 1) == 0 ? 0 : Uniform(rng, 1, 5)));
+      run.PumpConsole();
+    }
+    figures.bytes += bytes.size();
+  };
+
+  if (wire == Wire::kTelnet) send(EveryTelnetCommand(figures));
+  const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(duration));
+  while (Clock::now() < end) {
+    std::string burst;
+    switch (Uniform(rng, 0, wire == Wire::kTelnet ? 3 : 2)) {
+      case 0:
+        burst = RandomBytes(rng, static_cast<size_t>(Uniform(rng, 1, 64)), wire);
+        break;
+      case 1:
+        burst = RandomBytes(rng, static_cast<size_t>(Uniform(rng, 1024, 8192)), wire);
+        break;
+      case 2:
+        burst = RandomKeys(rng, Uniform(rng, 1, 20));
+        break;
+      default:
+        burst = RandomTelnetCommands(rng, Uniform(rng, 1, 50), figures);
+    }
+    // A terminal gives back the output that an XOFF in the garbage held.
+    send(burst + kXon);
+    ++figures.rounds;
+    std::string why;
+    if (!StillAnswers(run, figures, transcript, &why)) {
+      ADD_FAILURE() << why << run.Diagnostics();
+      return;
+    }
+    if (StatusLines(console) != status) {
+      ADD_FAILURE() << "the status lines changed:\n" << status << "now:\n"
+                    << StatusLines(console) << run.Diagnostics();
+      return;
+    }
+  }
+}
+
+void GarbageSession(Wire wire) {
+  const uint32_t seed = RunSeed();
+  std::mt19937 rng(seed);
+  const double duration = SoakSeconds() > 0 ? SoakSeconds() : 3.0;
+  DoorRunOptions options;
+  options.console = true;
+  DoorRun run(options);
+  // A sysop's shell that only leaves a mark: F5 must never run it.
+  run.Dir().WriteFile("sysop-shell", "#!/bin/sh\necho ran >> shell-ran\n");
+  chmod(run.Dir().PathOf("sysop-shell").c_str(), 0755);
+  run.Environment()["SHELL"] = run.Dir().PathOf("sysop-shell");
+  std::unique_ptr<e2e::SocketLine> line;
+  if (wire == Wire::kTelnet) {
+    line = std::make_unique<e2e::SocketLine>(run.Caller(), /*telnet=*/true);
+    run.Environment()["LAMPWRIGHT_COM1"] = line->Spec();
+  }
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  if (line) line->DoorStarted();
+  ASSERT_TRUE(run.Console().WaitForText("HOME=Help")) << run.Diagnostics();
+
+  GarbageFigures figures;
+  std::string transcript;
+  SendGarbage(run, wire, line.get(), figures, transcript, rng, duration);
+
+  CallerTerminal& caller = run.Caller();
+  caller.Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  caller.Pump();
+  transcript += caller.Received();
+  // No sysop key took effect: the drop file carries every flag, the security
+  // level and the minutes as read; no shell ran and no chat opened.
+  EXPECT_EQ(WriteBackFaults(run), "");
+  EXPECT_FALSE(run.Dir().Exists("shell-ran"));
+  EXPECT_EQ(transcript.find("Sysop CHAT"), std::string::npos);
+  EXPECT_EQ(transcript.find("Sysop has exited to DOS"), std::string::npos);
+  if (line) {
+    // The door offered echo and suppress-go-ahead first, and answered each
+    // negotiation at most once (no negotiation loop).
+    const std::vector<std::string> commands = line->Commands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[0], Command(kWill, 1));
+    EXPECT_EQ(commands[1], Command(kWill, 3));
+    EXPECT_LE(commands.size(), 2 + figures.negotiationsSent);
+  }
+  Report(std::string(wire == Wire::kTelnet ? "garbage over telnet: " : "garbage on a pty: ") +
+         std::to_string(figures.rounds) + " bursts, " + std::to_string(figures.bytes) +
+         " bytes, " + std::to_string(figures.answers) + " answers checked, slowest answer " +
+         Milliseconds(figures.slowestAnswer) + ", seed " + std::to_string(seed));
+}
+
+TEST(Garbage, OnAPtyTheDoorKeepsAnsweringAndNoSysopKeyActs) { GarbageSession(Wire::kPty); }
+
+TEST(Garbage, OverTelnetTheDoorKeepsAnsweringAndNoSysopKeyActs) {
+  GarbageSession(Wire::kTelnet);
+}
 
 }  // namespace

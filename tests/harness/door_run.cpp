@@ -83,6 +83,23 @@ bool DoorRun::WaitForPrompt(const std::string& prompt, std::chrono::milliseconds
   return caller_.WaitFor([&] { return PromptShown(caller_, prompt); }, timeout);
 }
 
+void DoorRun::WaitUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+  const Clock::time_point end = Clock::now() + timeout;
+  Clock::time_point lastByte = Clock::now();
+  const auto step = std::chrono::milliseconds(10);
+  while (Clock::now() < end && Clock::now() - lastByte < quiet) {
+    const size_t before = caller_.Received().size();
+    caller_.Pump(step);
+    bool consoleSpoke = false;
+    if (console_) {
+      console_->Pump();
+      consoleSpoke = !console_->Received().empty();
+      console_->ClearReceived();
+    }
+    if (caller_.Received().size() != before || consoleSpoke) lastByte = Clock::now();
+  }
+}
+
 int DoorRun::WaitForExit(std::chrono::milliseconds timeout, std::chrono::milliseconds* took) {
   const Clock::time_point start = Clock::now();
   int code = door_->Wait(timeout);

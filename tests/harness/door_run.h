@@ -54,11 +54,26 @@ class DoorRun {
   bool Start(std::string* why);
 
   DoorDirectory& Dir() { return dir_; }
+  /// The environment added for the door; changes count until Launch().
+  std::map<std::string, std::string>& Environment() { return options_.environment; }
   CallerTerminal& Caller() { return caller_; }
   /// The sysop's console; only with `console` set.
   CallerTerminal& Console() { return *console_; }
   DoorProcess& Door() { return *door_; }
   pid_t Pid() const { return door_ ? door_->Pid() : -1; }
+
+  /// Reads what the door drew on the console meanwhile (nothing without
+  /// one). A console nobody reads fills its pty and stalls the door, so a
+  /// test that waits on the caller calls this in its wait conditions.
+  void PumpConsole() {
+    if (!console_) return;
+    console_->Pump();
+    console_->ClearReceived();  // the screen is what counts; keep no history
+  }
+  /// Reads both terminals until neither has had anything from the door for
+  /// `quiet` (at most `timeout`): the door has then worked through its input.
+  void WaitUntilQuiet(std::chrono::milliseconds quiet,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   /// Whether row 23 of `terminal` starts with `prompt`.
   static bool PromptShown(const CallerTerminal& terminal, const std::string& prompt);

@@ -1,12 +1,12 @@
 #include "tests/harness/process_session.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace e2e {
@@ -21,21 +21,31 @@ struct ProcessStat {
 };
 
 // Fields of /proc/<pid>/stat: pid (name) state ppid pgrp session ...; the
-// name may hold blanks and parentheses, so it ends at the last ")".
+// name may hold blanks and parentheses, so it ends at the last ")". Read with
+// read(2): a process that ends meanwhile makes the read fail with ESRCH,
+// which a stream would turn into an exception.
 bool ReadStat(pid_t pid, ProcessStat* out) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t open = text.find('(');
-  size_t close = text.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[1024];
+  ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  const std::string text(buffer, static_cast<size_t>(n));
+  const size_t nameStart = text.find('(');
+  const size_t nameEnd = text.rfind(')');
+  if (nameStart == std::string::npos || nameEnd == std::string::npos || nameEnd < nameStart) {
+    return false;
+  }
   long parent = 0, group = 0, session = 0;
   char state = '?';
-  if (std::sscanf(text.c_str() + close + 1, " %c %ld %ld %ld", &state, &parent, &group,
+  if (std::sscanf(text.c_str() + nameEnd + 1, " %c %ld %ld %ld", &state, &parent, &group,
                   &session) != 4) {
     return false;
   }
   out->pid = pid;
-  out->name = text.substr(open + 1, close - open - 1);
+  out->name = text.substr(nameStart + 1, nameEnd - nameStart - 1);
   out->state = state;
   out->session = static_cast<pid_t>(session);
   return true;
