@@ -300,8 +300,10 @@ void StartSession() {
   if (DoorSession.localMode != 1) {
     platform::ErrorLocation scope(kLocOpenPort);
     OpenSessionPort();
-    PortArmCarrierSignal(CarrierLost);
   }
+  // Armed in a LOCAL session too: SIGHUP or SIGTERM (the sysop's terminal
+  // closed, a shutdown) then ends it the same orderly way.
+  PortArmCarrierSignal(CarrierLost);
 }
 
 void DetectTerminal() {

@@ -357,7 +357,7 @@ void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int
 
   for (;;) {
     bool remote = s.localMode == 0;
-    if (remote) PortHonourCarrierSignal();
+    PortHonourCarrierSignal();
     CheckTimeouts(s.lastKeyTime);
     RefreshStatusLines(call);
     if (remote && PortNoCarrier() != 0) CarrierLost();
@@ -406,8 +406,8 @@ void PollKey() {
   platform::ErrorLocation scope(kLocInput);
   DoorSessionRecord& s = DoorSession;
   s.inputText.clear();
+  PortHonourCarrierSignal();
   if (s.localMode == 0) {
-    PortHonourCarrierSignal();
     if (PortNoCarrier() != 0) CarrierLost();
     s.inputText = CallerKey();
   } else {

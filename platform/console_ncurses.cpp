@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "serial/port.h"
 
 namespace platform {
 
@@ -325,6 +327,32 @@ bool Console::KeyWaiting() {
   return !keys_.empty();
 }
 
+namespace {
+
+// Waits for the shell to end. When the board hangs up meanwhile (SIGHUP or
+// SIGTERM, the carrier-loss signal), the shell is hung up too, and killed if
+// it lingers: the board sends SIGKILL about ten seconds after its SIGHUP, and
+// the door must write the drop file back before then.
+void WaitForShell(pid_t child) {
+  int status;
+  for (;;) {
+    if (::waitpid(child, &status, 0) >= 0 || errno != EINTR) return;
+    if (PortCarrierSignalPending()) break;
+  }
+  ::kill(child, SIGHUP);
+  ::kill(child, SIGCONT);
+  for (int tries = 0; tries < 40; ++tries) {  // two seconds
+    if (::waitpid(child, &status, WNOHANG) != 0) return;
+    timespec pause = {0, 50 * 1000000L};
+    ::nanosleep(&pause, nullptr);
+  }
+  ::kill(child, SIGKILL);
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
 bool Console::RunShell(const std::string& shell) {
   if (screen_ == nullptr) return false;
   set_term(screen_);
@@ -367,9 +395,7 @@ bool Console::RunShell(const std::string& shell) {
       got = ::read(report[0], &error, sizeof error);
     } while (got < 0 && errno == EINTR);
     if (got > 0) started = false;
-    int status;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForShell(child);
   }
   ::close(report[0]);
   ::sigaction(SIGINT, &oldInt, nullptr);

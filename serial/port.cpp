@@ -108,5 +108,9 @@ void PortInstallSignalHandlers() {
   action.sa_flags = 0;  // no SA_RESTART: a poll or a blocked write returns EINTR
   sigaction(SIGHUP, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // An interrupt from outside ends the session the same orderly way, with the
+  // drop file written back; installed before the console starts, it also
+  // keeps ncurses from taking SIGINT over and exiting without the write.
+  sigaction(SIGINT, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
