@@ -1,0 +1,108 @@
+// Start-up with any command tail and configuration file: the input is the
+// tail, then "\n--\n" and READER.CFG, then "\n--\n" and what the caller's
+// terminal sends while the door asks for its cursor position. A DOOR.SYS of a
+// board is there for the configuration to name. The door starts, detects the
+// terminal and leaves through the exit (writing the drop file back), or ends
+// on the way; a failure leaves a well-formed line in the log.
+#include <string>
+#include <string_view>
+
+#include "door/conversions.h"
+#include "door/session.h"
+#include "door/shutdown.h"
+#include "door/startup.h"
+#include "dropfiles/dropfiles.h"
+#include "fuzz/fuzz_door.h"
+#include "fuzz/fuzz_target.h"
+#include "platform/files.h"
+
+namespace {
+
+// A DOOR.SYS as a board writes it for a caller on COM1.
+constexpr std::string_view kDoorSys =
+    "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nN\r\nN\r\nN\r\nJOHN DOE\r\nSPRINGFIELD, IL\r\n"
+    "217-555-0100\r\n217-555-0199\r\nSECRET\r\n50\r\n12\r\n06/11/93\r\n2700\r\n45\r\nGR\r\n"
+    "25\r\nN\r\n1,2,3\r\n1\r\n12/31/99\r\n14\r\nZ\r\n3\r\n7\r\n0\r\n9999\r\n01/01/60\r\n";
+
+// The drop-file kinds whose readers have landed; a name selecting another
+// one is skipped until its reader is there.
+constexpr int16_t kReadyKinds[] = {kDropNone, kDropDoorSys};
+
+bool ReaderReady(const std::string& path) {
+  const int16_t kind = DropFileKindForPath(path);
+  for (int16_t ready : kReadyKinds) {
+    if (ready == kind) return true;
+  }
+  return false;
+}
+
+// The first word of the tail as start-up reads it: the configuration path.
+std::string ConfigurationPath(std::string_view tail) {
+  tail = tail.substr(0, tail.find_first_of(std::string_view("\r\0", 2)));
+  const size_t from = tail.find_first_not_of(" \t");
+  if (from == std::string_view::npos) return "";
+  tail.remove_prefix(from);
+  return std::string(tail.substr(0, tail.find_first_of(" \t")));
+}
+
+// Line 1 of the configuration as start-up prepares it: the drop-file path.
+std::string DropFilePath(std::string_view config) {
+  // A line ends at CR LF, LF or CR, as the door's line input reads it.
+  const std::string_view line = config.substr(0, config.find_first_of("\r\n"));
+  return ReplaceConfigNames(ToUpper(Trim(std::string(line))));
+}
+
+void ExpectSoundSession() {
+  if (DoorSession.comPort < 0 || DoorSession.comPort > 15) {
+    fuzz::Fail("port " + std::to_string(DoorSession.comPort) + " after start-up");
+  }
+  if (DoorSession.localMode != 0 && DoorSession.localMode != 1) {
+    fuzz::Fail("localMode " + std::to_string(DoorSession.localMode) + " after start-up");
+  }
+  if (DoorSession.cursorRow < 1 || DoorSession.cursorRow > 23 || DoorSession.cursorColumn < 1 ||
+      DoorSession.cursorColumn > 80) {
+    fuzz::Fail("output cursor outside the door's rows after start-up");
+  }
+}
+
+int FuzzConfig(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::string_view tail = fuzz::Part(input, 0);
+  const std::string_view config = fuzz::Part(input, 1);
+  const std::string_view reply = fuzz::Part(input, 2);
+
+  fuzz::FuzzDoor& door = fuzz::FuzzDoor::Get();
+  platform::MemorySystem& system = door.Begin();
+  system.SetEnv("PCBDRIVE", "C:");
+  system.SetEnv("PCBDIR", "PCB");
+  system.SetEnv("PCBNODE", "1");
+  system.SetEnv("WCNODEID", "2");
+  system.SetEnv("IRQ", "5");
+  // The door reads and writes the files these name: they stay in the sandbox.
+  if (fuzz::LeavesDirectory(ConfigurationPath(tail)) ||
+      fuzz::LeavesDirectory(DropFilePath(config)) || !ReaderReady(DropFilePath(config))) {
+    door.Finish();
+    return 0;
+  }
+  system.SetCommandTail(std::string(tail));
+  door.WriteFile("READER.CFG", config);
+  door.WriteFile("DOOR.SYS", kDoorSys);
+  system.CallerSends(std::string(reply), 1.0);
+
+  const fuzz::End end = door.Run([&] {
+    StartSession();
+    ExpectSoundSession();
+    platform::files::CloseAll();
+    DetectTerminal();
+    ExitDoor("Y");
+  });
+  if (end == fuzz::End::kReturned) fuzz::Fail("the exit returned");
+  const int logged = door.LoggedErrors();
+  if (logged > 1) fuzz::Fail("one start-up logged several errors");
+  door.Finish();
+  return 0;
+}
+
+}  // namespace
+
+LAMPWRIGHT_FUZZ_TARGET("config", FuzzConfig)

@@ -1,0 +1,33 @@
+// The one harness of every drop-file target: the input becomes the drop file
+// (and the files read beside it), the reader runs under the error trap, and
+// what it accepted is written back and read again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace fuzz {
+
+struct DropFileSetup {
+  /// dropFilePath as start-up would leave it (upper case).
+  const char* path;
+  /// The files the input fills, in order: with one name the whole input is
+  /// that file; with several, the parts between "\n--\n" separators.
+  std::vector<const char*> files;
+  /// The reader to run; ReadDropFile (the selection by name) when null.
+  void (*read)() = nullptr;
+  /// Whether the format is written back at exit.
+  bool writesBack = true;
+};
+
+/// Runs one input through the reader and, when it was accepted, the writer
+/// and the reader again. Aborts on a broken property:
+///   - anything escaping the error trap, or a wait that never ends;
+///   - a reader that ends the door without one well-formed log line;
+///   - a file left open after a reader or writer returns;
+///   - a port number outside 0 to 15 or a local flag outside 1/0;
+///   - a drop file the door wrote that it cannot read back.
+int FuzzDropFile(const uint8_t* data, size_t size, const DropFileSetup& setup);
+
+}  // namespace fuzz
