@@ -32,6 +32,19 @@ inline Lines Replaced(Lines lines, int line, const std::string& text) {
 class RecordBuilder {
  public:
   explicit RecordBuilder(size_t size, char fill = ' ') : bytes_(size, fill) {}
+  /// Every byte a different value from its neighbours, so a byte the door
+  /// should not touch shows when it changes.
+  RecordBuilder& Pattern(int seed) {
+    for (size_t i = 0; i < bytes_.size(); ++i)
+      bytes_[i] = static_cast<char>((i * 37 + seed) & 0xFF);
+    return *this;
+  }
+  /// `text` padded with `pad` to a field of `size` bytes.
+  RecordBuilder& Field(size_t offset, size_t size, const std::string& text, char pad = ' ') {
+    std::string field = text;
+    field.resize(size, pad);
+    return Text(offset, field);
+  }
   RecordBuilder& Text(size_t offset, const std::string& text) {
     bytes_.replace(offset, text.size(), text);
     return *this;
