@@ -122,6 +122,9 @@ void DosShell() {
 
   system.Screen().SetWindow(1, 25);
   system.Screen().ClearWindow();
+  // The sysop's terminal shows the cleared screen before the shell takes it,
+  // so the prompt does not come up over the door's last screen.
+  system.Present();
   // The shell has the sysop's terminal; the caller's keys wait in the line.
   if (!system.RunShell()) throw platform::RunTimeError(kOutOfMemory);
   system.Screen().ClearWindow();
