@@ -30,9 +30,11 @@
 
 #include "tests/harness/caller_terminal.h"
 #include "tests/harness/door_directory.h"
+#include "tests/harness/door_process.h"
 #include "tests/harness/door_run.h"
 #include "tests/harness/drop_file_check.h"
 #include "tests/harness/key_sequences.h"
+#include "tests/harness/process_session.h"
 #include "tests/harness/scratch_mount.h"
 #include "tests/harness/socket_line.h"
 
@@ -353,6 +355,45 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"HupAtTheHelpScreen", SIGHUP, Moment::kHelp},
                       SignalCase{"HupInAChat", SIGHUP, Moment::kChat}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+
+// A LOCAL session (the sysop alone at the console) stopped by SIGTERM or a
+// closed terminal's SIGHUP ends the orderly way too: "Returning you to DOS",
+// exit code 0, and no drop file written.
+TEST(LocalSessionSignal, EndsTheDoorWithinASecondWritingNothing) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    DoorRunOptions options;
+    options.console = true;
+    options.bookLines = 0;
+    DoorRun run(options);
+    const std::string before = run.Dir().ReadFile("door.sys");
+    // The door's command line is "LOCAL" alone: no configuration, no line.
+    e2e::DoorProcess door(LAMPWRIGHT_BINARY, {"LOCAL"}, run.Dir().Path(),
+                          {{"LAMPWRIGHT_CONSOLE", run.Console().SlavePath()},
+                           {"TERM", "xterm-256color"},
+                           {"LANG", "C.UTF-8"},
+                           {"LC_ALL", "C.UTF-8"}});
+    e2e::SessionReaper reaper(door.Pid());
+    CallerTerminal& console = run.Console();
+    ASSERT_TRUE(console.WaitFor([&] { return DoorRun::PromptShown(console, kMenuPrompt); },
+                                seconds(10)))
+        << console.Screen();
+    ASSERT_EQ(kill(door.Pid(), signal), 0);
+    const Clock::time_point sent = Clock::now();
+    int code = -1;
+    console.WaitFor(
+        [&] {
+          if (door.Running()) return false;
+          code = door.Wait(milliseconds(0));
+          return true;
+        },
+        seconds(10));
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - sent);
+    EXPECT_EQ(code, 0) << strsignal(signal) << "\n" << console.Screen();
+    EXPECT_LE(took, kExitLimit + kTestSlack) << strsignal(signal);
+    EXPECT_EQ(run.Dir().ReadFile("door.sys"), before);
+    EXPECT_TRUE(e2e::SessionMembers(door.Pid()).empty()) << e2e::DescribeSession(door.Pid());
+  }
+}
 
 // A board whose caller's terminal never answers the cursor-position query:
 // the hang-up arrives while start-up still waits for the answer.
@@ -744,14 +785,8 @@ bool AnswersOnce(DoorRun& run, std::string& transcript, std::string* why) {
   };
   // Until the door has worked through the garbage.
   run.WaitUntilQuiet(milliseconds(150));
-  bool back = false;
-  for (int attempt = 0; attempt < 10 && !back; ++attempt) {
-    transcript += caller.Received();
-    caller.ClearReceived();
-    caller.Send(DoorRun::PromptShown(caller, kViewerPrompt) ? "q" : "\r");
-    back = caller.WaitFor(freshCatalogue, milliseconds(1500));
-  }
-  if (!back) {
+  transcript += caller.Received();
+  if (!run.BackToCatalogue()) {
     *why = "no catalogue after the garbage\n";
     return false;
   }

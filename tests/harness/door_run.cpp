@@ -1,5 +1,7 @@
 #include "tests/harness/door_run.h"
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,8 +26,33 @@ std::string FakeTimeLibrary() {
   return "";
 }
 
+namespace {
+
+// A terminal emulator leaves its terminal cooked: line editing, echo, CR
+// read as a line end. ncurses takes that as the mode to give back to a
+// shell, so the sysop's shell sees what it would on a real console.
+void MakeCooked(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  termios mode{};
+  if (tcgetattr(fd, &mode) == 0) {
+    mode.c_iflag |= ICRNL | IXON | BRKINT;
+    mode.c_oflag |= OPOST | ONLCR;
+    mode.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &mode);
+  }
+  close(fd);
+}
+
+}  // namespace
+
 DoorRun::DoorRun(DoorRunOptions options) : options_(std::move(options)) {
-  if (options_.console) console_ = std::make_unique<CallerTerminal>(25, 80, /*utf8=*/true);
+  if (options_.console) {
+    console_ = std::make_unique<CallerTerminal>(25, 80, /*utf8=*/true);
+    MakeCooked(console_->SlavePath());
+  }
   if (options_.bookLines > 0) dir_.WriteFakeBooks(options_.bookLines);
   const fs::path dropFile = fs::path(dir_.Path()) / options_.dropFileName;
   fs::create_directories(dropFile.parent_path());
@@ -98,6 +125,28 @@ void DoorRun::WaitUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milli
     }
     if (caller_.Received().size() != before || consoleSpoke) lastByte = Clock::now();
   }
+}
+
+bool DoorRun::BackToCatalogue() {
+  WaitUntilQuiet(std::chrono::milliseconds(30));
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    caller_.ClearReceived();
+    caller_.Send(PromptShown(caller_, kViewerPrompt) ? "q" : "\r");
+    // Every screen the key can lead to (the catalogue, a book, the help
+    // screen) starts with a clear; what follows it shows where it led.
+    caller_.WaitFor(
+        [&] {
+          PumpConsole();
+          return caller_.Received().find("\x1b[2J") != std::string::npos;
+        },
+        std::chrono::milliseconds(1500));
+    WaitUntilQuiet(std::chrono::milliseconds(30));
+    if (caller_.Received().find("\x1b[2J") != std::string::npos &&
+        PromptShown(caller_, kMenuPrompt)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 int DoorRun::WaitForExit(std::chrono::milliseconds timeout, std::chrono::milliseconds* took) {

@@ -81,6 +81,11 @@ class DoorRun {
   bool WaitForPrompt(const std::string& prompt,
                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+  /// Leads the caller back to a freshly drawn catalogue from wherever keys
+  /// left the session: Enter ends a prompt or the help screen, Q leaves a
+  /// book. False when the catalogue does not come.
+  bool BackToCatalogue();
+
   /// Waits for the door to end; the exit code (-1 still running, -2 killed
   /// by a signal) and how long it took.
   int WaitForExit(std::chrono::milliseconds timeout, std::chrono::milliseconds* took = nullptr);
