@@ -63,6 +63,7 @@ std::string Door32LineSpec(int commType, int handle) {
     // The board handed the open tty over; else the port's own line.
     return type == DescriptorType::kTty ? fd : "";
   }
+  // Telnet, and any type a newer board may add: a descriptor handed over.
   switch (type) {
     case DescriptorType::kSocket:
       // The caller's own connection: the door speaks telnet on it.

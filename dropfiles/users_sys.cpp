@@ -21,6 +21,8 @@ namespace files = platform::files;
 using pcboard::Record;
 using S = DoorSessionRecord;
 
+constexpr int kIllegalFunctionCall = 5;
+
 constexpr int kLayoutALength = 258;
 constexpr int kLayoutBLength = 285;
 constexpr int16_t kFirstLayoutB = 1500;
@@ -106,7 +108,7 @@ Record UsersSysRecordToWrite() {
   const S& s = DoorSession;
   Record users = s.usersSysRecord;
   const size_t length = s.usersSysVersion >= kFirstLayoutB ? kLayoutBLength : kLayoutALength;
-  if (users.size() != length) throw platform::RunTimeError(5);
+  if (users.size() != length) throw platform::RunTimeError(kIllegalFunctionCall);
   users[kHeaderEnd] = 1;
   pcboard::PutText(users, kLastCallTime, kLastCallTimeSize,
                    platform::Current().TimeOfDay().substr(0, 5) + " ");
