@@ -1,7 +1,7 @@
 // Start-up with any command tail and configuration file: the input is the
 // tail, then "\n--\n" and READER.CFG, then "\n--\n" and what the caller's
-// terminal sends while the door asks for its cursor position. A DOOR.SYS of a
-// board is there for the configuration to name. The door starts, detects the
+// terminal sends while the door asks for its cursor position. A DOOR.SYS and
+// a GTUSER.BBS of a board are there for the configuration to name. The door starts, detects the
 // terminal and leaves through the exit (writing the drop file back), or ends
 // on the way; a failure leaves a well-formed line in the log.
 #include <string>
@@ -23,10 +23,13 @@ constexpr std::string_view kDoorSys =
     "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nN\r\nN\r\nN\r\nJOHN DOE\r\nSPRINGFIELD, IL\r\n"
     "217-555-0100\r\n217-555-0199\r\nSECRET\r\n50\r\n12\r\n06/11/93\r\n2700\r\n45\r\nGR\r\n"
     "25\r\nN\r\n1,2,3\r\n1\r\n12/31/99\r\n14\r\nZ\r\n3\r\n7\r\n0\r\n9999\r\n01/01/60\r\n";
+// A GTUSER.BBS, whose port and node come from configuration lines 5 and 6.
+constexpr std::string_view kGtuser = "A JOHN DOE 123 2400,19200 ANSI 06/11/93 60 45 12:50\r\n";
 
 // The drop-file kinds whose readers have landed; a name selecting another
 // one is skipped until its reader is there.
-constexpr int16_t kReadyKinds[] = {kDropNone, kDropDoorSys};
+constexpr int16_t kReadyKinds[] = {kDropNone,    kDropDoorSys, kDropCallinfo, kDropDorinfo,
+                                   kDropSfdoors, kDropUserinfo, kDropGtuser,  kDropTribbs};
 
 bool ReaderReady(const std::string& path) {
   const int16_t kind = DropFileKindForPath(path);
@@ -52,10 +55,9 @@ std::string DropFilePath(std::string_view config) {
   return ReplaceConfigNames(ToUpper(Trim(std::string(line))));
 }
 
+// The port is not checked: GTUSER.BBS takes it from configuration line 5 as
+// any number, and a port the machine lacks ends the door with error 68.
 void ExpectSoundSession() {
-  if (DoorSession.comPort < 0 || DoorSession.comPort > 15) {
-    fuzz::Fail("port " + std::to_string(DoorSession.comPort) + " after start-up");
-  }
   if (DoorSession.localMode != 0 && DoorSession.localMode != 1) {
     fuzz::Fail("localMode " + std::to_string(DoorSession.localMode) + " after start-up");
   }
@@ -87,6 +89,7 @@ int FuzzConfig(const uint8_t* data, size_t size) {
   system.SetCommandTail(std::string(tail));
   door.WriteFile("READER.CFG", config);
   door.WriteFile("DOOR.SYS", kDoorSys);
+  door.WriteFile("GTUSER.BBS", kGtuser);
   system.CallerSends(std::string(reply), 1.0);
 
   const fuzz::End end = door.Run([&] {

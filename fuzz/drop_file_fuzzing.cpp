@@ -21,8 +21,8 @@ void Read(const DropFileSetup& setup) {
   ApplyCommonRules();
 }
 
-void ExpectSoundSession(const char* after) {
-  if (DoorSession.comPort < 0 || DoorSession.comPort > 15) {
+void ExpectSoundSession(const DropFileSetup& setup, const char* after) {
+  if (setup.portFromName && (DoorSession.comPort < 0 || DoorSession.comPort > 15)) {
     Fail(std::string("port ") + std::to_string(DoorSession.comPort) + " after " + after);
   }
   if (DoorSession.localMode != 0 && DoorSession.localMode != 1) {
@@ -52,7 +52,7 @@ int FuzzDropFile(const uint8_t* data, size_t size, const DropFileSetup& setup) {
     return 0;
   }
   door.ExpectNoOpenFile("reading");
-  ExpectSoundSession("reading");
+  ExpectSoundSession(setup, "reading");
 
   if (setup.writesBack) {
     if (door.Run(WriteDropFile) == End::kEnded) {
@@ -67,7 +67,7 @@ int FuzzDropFile(const uint8_t* data, size_t size, const DropFileSetup& setup) {
       door.LoggedErrors();
       Fail("the door cannot read back the drop file it wrote");
     }
-    ExpectSoundSession("reading back");
+    ExpectSoundSession(setup, "reading back");
   }
   door.Finish();
   return 0;

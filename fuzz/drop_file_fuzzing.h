@@ -19,6 +19,9 @@ struct DropFileSetup {
   void (*read)() = nullptr;
   /// Whether the format is written back at exit.
   bool writesBack = true;
+  /// Whether the port comes from a port name ("COM2:"), which keeps it to 0
+  /// to 15; a format with a port number of its own takes any number.
+  bool portFromName = true;
 };
 
 /// Runs one input through the reader and, when it was accepted, the writer
@@ -26,7 +29,7 @@ struct DropFileSetup {
 ///   - anything escaping the error trap, or a wait that never ends;
 ///   - a reader that ends the door without one well-formed log line;
 ///   - a file left open after a reader or writer returns;
-///   - a port number outside 0 to 15 or a local flag outside 1/0;
+///   - a port named outside 0 to 15, or a local flag outside 1/0;
 ///   - a drop file the door wrote that it cannot read back.
 int FuzzDropFile(const uint8_t* data, size_t size, const DropFileSetup& setup);
 

@@ -83,7 +83,7 @@ for target in "${targets[@]}"; do
     failed=1
     artifact=$(ls -t "$artifacts" 2>/dev/null | head -1 || true)
     cause=$(grep -m1 -oE 'ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer): [a-z-]+( [a-z-]+)*|runtime error: .*|lampwright fuzz: .*' "$log" || true)
-    result="FAILED (${cause:-exit $status}) $artifacts/$artifact; log $log"
+    result="FAILED (${cause:-exit $status}) ${artifacts#"$PWD"/}/$artifact; log ${log#"$PWD"/}"
     tail -40 "$log"
   fi
   printf '%-16s %8s %12s %9s %7s %8s %8s  %s\n' "$name" "$seconds" "${executions:-?}" "${rate:-?}" \

@@ -1,0 +1,14 @@
+// TRIBBS.SYS as a board might write it, or garble it. Its port is a number of
+// its own, taken as it stands.
+#include "fuzz/drop_file_fuzzing.h"
+#include "fuzz/fuzz_target.h"
+
+namespace {
+
+int FuzzTribbs(const uint8_t* data, size_t size) {
+  return fuzz::FuzzDropFile(data, size, {"TRIBBS.SYS", {"TRIBBS.SYS"}, nullptr, true, false});
+}
+
+}  // namespace
+
+LAMPWRIGHT_FUZZ_TARGET("tribbs_sys", FuzzTribbs)
