@@ -126,3 +126,13 @@ void LocalBackspace(int16_t& row, int16_t& column) {
   row = static_cast<int16_t>(r);
   column = static_cast<int16_t>(c);
 }
+
+void LocalText(const std::string& text) { platform::Current().Screen().ConsoleWrite(text); }
+
+void LocalBell() { LocalText("\a"); }
+
+void LocalClear() {
+  platform::LocalScreen& screen = platform::Current().Screen();
+  screen.SetColor(7, 0);
+  screen.ClearWindow();
+}

@@ -73,14 +73,6 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-// Local-screen-only output for the messages no caller may see yet.
-void LocalText(const std::string& text) { platform::Current().Screen().ConsoleWrite(text); }
-void LocalBell() { LocalText("\a"); }
-void LocalClear() {
-  platform::LocalScreen& screen = platform::Current().Screen();
-  screen.SetColor(7, 0);
-  screen.ClearWindow();
-}
 
 void RequireDos3() {
   int major = 0;

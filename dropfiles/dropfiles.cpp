@@ -91,14 +91,6 @@ constexpr Writer kWriters[] = {
     {kDropDoor32, nullptr},
 };
 
-// Local-screen-only output for the messages the sysop alone must see.
-void LocalText(const std::string& text) { platform::Current().Screen().ConsoleWrite(text); }
-void LocalBell() { LocalText("\a"); }
-void LocalClear() {
-  platform::LocalScreen& screen = platform::Current().Screen();
-  screen.SetColor(7, 0);
-  screen.ClearWindow();
-}
 
 void ShowConfigurationError() {
   LocalBell();
