@@ -11,7 +11,6 @@
 #include "door/session.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
-#include "dropfiles/dropfiles.h"
 #include "fuzz/fuzz_door.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/files.h"
@@ -25,19 +24,6 @@ constexpr std::string_view kDoorSys =
     "25\r\nN\r\n1,2,3\r\n1\r\n12/31/99\r\n14\r\nZ\r\n3\r\n7\r\n0\r\n9999\r\n01/01/60\r\n";
 // A GTUSER.BBS, whose port and node come from configuration lines 5 and 6.
 constexpr std::string_view kGtuser = "A JOHN DOE 123 2400,19200 ANSI 06/11/93 60 45 12:50\r\n";
-
-// The drop-file kinds whose readers have landed; a name selecting another
-// one is skipped until its reader is there.
-constexpr int16_t kReadyKinds[] = {kDropNone,    kDropDoorSys, kDropCallinfo, kDropDorinfo,
-                                   kDropSfdoors, kDropUserinfo, kDropGtuser,  kDropTribbs};
-
-bool ReaderReady(const std::string& path) {
-  const int16_t kind = DropFileKindForPath(path);
-  for (int16_t ready : kReadyKinds) {
-    if (ready == kind) return true;
-  }
-  return false;
-}
 
 // The first word of the tail as start-up reads it: the configuration path.
 std::string ConfigurationPath(std::string_view tail) {
@@ -82,7 +68,7 @@ int FuzzConfig(const uint8_t* data, size_t size) {
   system.SetEnv("IRQ", "5");
   // The door reads and writes the files these name: they stay in the sandbox.
   if (fuzz::LeavesDirectory(ConfigurationPath(tail)) ||
-      fuzz::LeavesDirectory(DropFilePath(config)) || !ReaderReady(DropFilePath(config))) {
+      fuzz::LeavesDirectory(DropFilePath(config))) {
     door.Finish();
     return 0;
   }

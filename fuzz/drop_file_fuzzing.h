@@ -22,12 +22,20 @@ struct DropFileSetup {
   /// Whether the port comes from a port name ("COM2:"), which keeps it to 0
   /// to 15; a format with a port number of its own takes any number.
   bool portFromName = true;
+  /// Whether the reader may end the door without a log line (the PCBoard
+  /// kinds end silently on an empty connect speed or a short PCBOARD.SYS).
+  bool silentEnds = false;
+  /// Whether the part after the listed files is the PCBoard user file, named
+  /// by line 29 of the listed PCBOARD.DAT. Inputs naming a file outside the
+  /// run's directory are skipped: the writer changes that file in place.
+  bool pcboardUserFile = false;
 };
 
 /// Runs one input through the reader and, when it was accepted, the writer
 /// and the reader again. Aborts on a broken property:
 ///   - anything escaping the error trap, or a wait that never ends;
-///   - a reader that ends the door without one well-formed log line;
+///   - a reader that ends the door without one well-formed log line (or with
+///     more than one, for the kinds that may end silently);
 ///   - a file left open after a reader or writer returns;
 ///   - a port named outside 0 to 15, or a local flag outside 1/0;
 ///   - a drop file the door wrote that it cannot read back.

@@ -28,7 +28,7 @@ struct Registration {
 }  // namespace fuzz
 
 #ifdef LAMPWRIGHT_LIBFUZZER
-#define LAMPWRIGHT_FUZZ_TARGET(name, function)                                \
+#define LAMPWRIGHT_FUZZ_TARGET(name, function)                              \
   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
     return function(data, size);                                            \
   }

@@ -8,7 +8,9 @@
 namespace {
 
 int FuzzGtuser(const uint8_t* data, size_t size) {
-  return fuzz::FuzzDropFile(data, size, {"GTUSER.BBS", {"GTUSER.BBS"}, ReadGtuser, false});
+  return fuzz::FuzzDropFile(
+      data, size,
+      {.path = "GTUSER.BBS", .files = {"GTUSER.BBS"}, .read = ReadGtuser, .writesBack = false});
 }
 
 }  // namespace

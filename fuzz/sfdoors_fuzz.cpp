@@ -6,7 +6,8 @@
 namespace {
 
 int FuzzSfdoors(const uint8_t* data, size_t size) {
-  return fuzz::FuzzDropFile(data, size, {"SFDOORS.DAT", {"SFDOORS.DAT"}, nullptr, true, false});
+  return fuzz::FuzzDropFile(
+      data, size, {.path = "SFDOORS.DAT", .files = {"SFDOORS.DAT"}, .portFromName = false});
 }
 
 }  // namespace

@@ -19,8 +19,7 @@ constexpr uint8_t kWill = 251, kDo = 253, kDont = 254, kIac = 255;
 constexpr uint8_t kEcho = 1, kSuppressGoAhead = 3;
 // The door's two offers when the line opens.
 const std::string kOffers = {static_cast<char>(kIac), static_cast<char>(kWill), kEcho,
-                             static_cast<char>(kIac), static_cast<char>(kWill),
-                             kSuppressGoAhead};
+                             static_cast<char>(kIac), static_cast<char>(kWill), kSuppressGoAhead};
 
 struct Result {
   std::string data;     // what the door read

@@ -6,7 +6,8 @@
 namespace {
 
 int FuzzTribbs(const uint8_t* data, size_t size) {
-  return fuzz::FuzzDropFile(data, size, {"TRIBBS.SYS", {"TRIBBS.SYS"}, nullptr, true, false});
+  return fuzz::FuzzDropFile(data, size,
+                            {.path = "TRIBBS.SYS", .files = {"TRIBBS.SYS"}, .portFromName = false});
 }
 
 }  // namespace
