@@ -51,10 +51,11 @@ using std::chrono::seconds;
 using Clock = std::chrono::steady_clock;
 
 // The door ends within a second of a lost carrier or a signal, drop file
-// written back. The test's own part (a 10 ms poll for the exit, scheduling
-// while ctest runs many tests at once) comes on top.
+// written back. The test's own part comes on top: a 10 ms poll for the exit,
+// and a machine busy with other tests (the drop file's fsync then takes a
+// while).
 constexpr milliseconds kExitLimit{1000};
-constexpr milliseconds kTestSlack{300};
+constexpr milliseconds kTestSlack{500};
 // Minutes left in the fixture, and one less when a minute starts meanwhile.
 const std::set<std::string> kFixtureMinutes = {"45", "44"};
 

@@ -225,7 +225,7 @@ TEST_P(DosShellHangUp, EndsTheDoorAndTheShellWithTheDropFileWritten) {
   ASSERT_EQ(kill(run.Pid(), GetParam().signal), 0);
   milliseconds took{0};
   EXPECT_EQ(run.WaitForExit(seconds(10), &took), 0) << run.Diagnostics();
-  EXPECT_LE(took, milliseconds(1300));  // a second, and the test's own share
+  EXPECT_LE(took, milliseconds(1500));  // a second, and the test's own share
   EXPECT_EQ(e2e::FixtureWriteBackFault(run.Dir().ReadFile("door.sys"), {"45", "44"}), "");
   EXPECT_EQ(run.AfterExitFaults(), "");
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "tests/harness/drop_file_check.h"
@@ -46,9 +47,20 @@ void MakeCooked(const std::string& path) {
   close(fd);
 }
 
+// Sessions may start side by side in threads. A pty's descriptors are made
+// close-on-exec only after openpty returns; a door forked in between would
+// inherit another session's caller side and keep that line up after its
+// caller hung up. Creating terminals and forking doors take turns.
+std::mutex& ForkMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 DoorRun::DoorRun(DoorRunOptions options) : options_(std::move(options)) {
+  std::lock_guard<std::mutex> lock(ForkMutex());
+  caller_ = std::make_unique<CallerTerminal>();
   if (options_.console) {
     console_ = std::make_unique<CallerTerminal>(25, 80, /*utf8=*/true);
     MakeCooked(console_->SlavePath());
@@ -70,13 +82,14 @@ DoorRun::~DoorRun() = default;
 void DoorRun::Launch() {
   const std::string config = dir_.WriteConfig(options_.dropFileName, "Test Board");
   std::map<std::string, std::string> env = {
-      {"LAMPWRIGHT_COM1", caller_.SlavePath()},
+      {"LAMPWRIGHT_COM1", caller_->SlavePath()},
       {"LAMPWRIGHT_CONSOLE", console_ ? console_->SlavePath() : "none"},
       // ncurses draws the 16 PC colours on a 256-colour terminal.
       {"TERM", "xterm-256color"},
       {"LANG", "C.UTF-8"},
       {"LC_ALL", "C.UTF-8"}};
   for (const auto& [name, value] : options_.environment) env[name] = value;
+  std::lock_guard<std::mutex> lock(ForkMutex());
   if (options_.shellWrapper.empty()) {
     door_ = std::make_unique<DoorProcess>(LAMPWRIGHT_BINARY, std::vector<std::string>{config},
                                           dir_.Path(), env);
@@ -92,8 +105,8 @@ void DoorRun::Launch() {
 bool DoorRun::Start(std::string* why) {
   Launch();
   // Start-up waits up to two seconds for the terminal's answer.
-  bool shown = caller_.WaitFor(
-      [&] { return PromptShown(caller_, kMenuPrompt) || !door_->Running(); },
+  bool shown = caller_->WaitFor(
+      [&] { return PromptShown(*caller_, kMenuPrompt) || !door_->Running(); },
       std::chrono::seconds(10));
   if (!shown || !door_->Running()) {
     *why = "no catalogue prompt\n" + Diagnostics();
@@ -107,7 +120,7 @@ bool DoorRun::PromptShown(const CallerTerminal& terminal, const std::string& pro
 }
 
 bool DoorRun::WaitForPrompt(const std::string& prompt, std::chrono::milliseconds timeout) {
-  return caller_.WaitFor([&] { return PromptShown(caller_, prompt); }, timeout);
+  return caller_->WaitFor([&] { return PromptShown(*caller_, prompt); }, timeout);
 }
 
 void DoorRun::WaitUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
@@ -115,34 +128,34 @@ void DoorRun::WaitUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milli
   Clock::time_point lastByte = Clock::now();
   const auto step = std::chrono::milliseconds(10);
   while (Clock::now() < end && Clock::now() - lastByte < quiet) {
-    const size_t before = caller_.Received().size();
-    caller_.Pump(step);
+    const size_t before = caller_->Received().size();
+    caller_->Pump(step);
     bool consoleSpoke = false;
     if (console_) {
       console_->Pump();
       consoleSpoke = !console_->Received().empty();
       console_->ClearReceived();
     }
-    if (caller_.Received().size() != before || consoleSpoke) lastByte = Clock::now();
+    if (caller_->Received().size() != before || consoleSpoke) lastByte = Clock::now();
   }
 }
 
 bool DoorRun::BackToCatalogue() {
   WaitUntilQuiet(std::chrono::milliseconds(30));
   for (int attempt = 0; attempt < 6; ++attempt) {
-    caller_.ClearReceived();
-    caller_.Send(PromptShown(caller_, kViewerPrompt) ? "q" : "\r");
+    caller_->ClearReceived();
+    caller_->Send(PromptShown(*caller_, kViewerPrompt) ? "q" : "\r");
     // Every screen the key can lead to (the catalogue, a book, the help
     // screen) starts with a clear; what follows it shows where it led.
-    caller_.WaitFor(
+    caller_->WaitFor(
         [&] {
           PumpConsole();
-          return caller_.Received().find("\x1b[2J") != std::string::npos;
+          return caller_->Received().find("\x1b[2J") != std::string::npos;
         },
         std::chrono::milliseconds(1500));
     WaitUntilQuiet(std::chrono::milliseconds(30));
-    if (caller_.Received().find("\x1b[2J") != std::string::npos &&
-        PromptShown(caller_, kMenuPrompt)) {
+    if (caller_->Received().find("\x1b[2J") != std::string::npos &&
+        PromptShown(*caller_, kMenuPrompt)) {
       return true;
     }
   }
@@ -178,7 +191,7 @@ std::string DoorRun::AfterExitFaults(bool errorLogExpected) {
 }
 
 std::string DoorRun::Diagnostics() const {
-  std::string text = "caller's screen:\n" + caller_.Screen();
+  std::string text = "caller's screen:\n" + caller_->Screen();
   if (console_) text += "console:\n" + console_->Screen();
   text += "door.log:\n" + dir_.ReadFile("door.log");
   return text;

@@ -56,7 +56,7 @@ class DoorRun {
   DoorDirectory& Dir() { return dir_; }
   /// The environment added for the door; changes count until Launch().
   std::map<std::string, std::string>& Environment() { return options_.environment; }
-  CallerTerminal& Caller() { return caller_; }
+  CallerTerminal& Caller() { return *caller_; }
   /// The sysop's console; only with `console` set.
   CallerTerminal& Console() { return *console_; }
   DoorProcess& Door() { return *door_; }
@@ -98,7 +98,7 @@ class DoorRun {
  private:
   DoorRunOptions options_;
   DoorDirectory dir_;
-  CallerTerminal caller_;
+  std::unique_ptr<CallerTerminal> caller_;
   std::unique_ptr<CallerTerminal> console_;
   std::unique_ptr<DoorProcess> door_;
   SessionReaper reaper_;
