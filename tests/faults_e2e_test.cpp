@@ -397,11 +397,9 @@ TEST(LocalSessionSignal, EndsTheDoorWithinASecondWritingNothing) {
 }
 
 // A board whose caller's terminal never answers the cursor-position query:
-// the hang-up arrives while start-up still waits for the answer.
-// Disabled while terminal detection (door/startup.cpp, AskCursorPosition)
-// waits out both of its two-second tries before the signal is honoured: the
-// door then ends after about four seconds instead of one.
-TEST(BoardSignalAtStart, DISABLED_EndsTheDoorWhileItWaitsForTheTerminal) {
+// the hang-up arrives while start-up still waits for the answer (two tries of
+// two seconds each).
+TEST(BoardSignalAtStart, EndsTheDoorWhileItWaitsForTheTerminal) {
   int master = -1, slave = -1;
   char name[128] = {};
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
