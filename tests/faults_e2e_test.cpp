@@ -301,6 +301,9 @@ struct SignalCase {
   const char* name;
   int signal;
   Moment moment;
+  // The board keeps signalling (SIGHUP and SIGTERM by turns) until the door
+  // is gone: every system call of the write-back may be interrupted.
+  bool storm = false;
 };
 
 class BoardSignal : public ::testing::TestWithParam<SignalCase> {};
@@ -337,10 +340,16 @@ TEST_P(BoardSignal, EndsTheDoorQuietlyWithinASecondWithTheDropFileWritten) {
   caller.WaitForQuiet(milliseconds(100));
   caller.ClearReceived();
 
+  const Clock::time_point sent = Clock::now();
   ASSERT_EQ(kill(run.Pid(), param.signal), 0);
-  milliseconds took{0};
-  EXPECT_EQ(run.WaitForExit(seconds(10), &took), 0) << run.Diagnostics();
-  EXPECT_LE(took, kExitLimit + kTestSlack);
+  if (param.storm) {
+    for (int n = 0; run.Door().Running() && Clock::now() - sent < seconds(5); ++n) {
+      kill(run.Pid(), n % 2 == 0 ? SIGTERM : SIGHUP);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  }
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_LE(std::chrono::duration_cast<milliseconds>(Clock::now() - sent), kExitLimit + kTestSlack);
   EXPECT_EQ(WriteBackFaults(run), "");
   // The quiet end: no farewell for a caller who is gone.
   caller.Pump();
@@ -354,7 +363,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"HupInTheViewer", SIGHUP, Moment::kViewer},
                       SignalCase{"TermInTheViewer", SIGTERM, Moment::kViewer},
                       SignalCase{"HupAtTheHelpScreen", SIGHUP, Moment::kHelp},
-                      SignalCase{"HupInAChat", SIGHUP, Moment::kChat}),
+                      SignalCase{"HupInAChat", SIGHUP, Moment::kChat},
+                      SignalCase{"StormAtTheCatalogue", SIGHUP, Moment::kCatalogue, true},
+                      SignalCase{"StormInTheViewer", SIGTERM, Moment::kViewer, true}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
 // A LOCAL session (the sysop alone at the console) stopped by SIGTERM or a
