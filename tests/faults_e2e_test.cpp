@@ -586,6 +586,12 @@ DoorRunOptions FakeClock(const std::string& start) {
   DoorRunOptions options;
   options.environment["LD_PRELOAD"] = e2e::FakeTimeLibrary();
   options.environment["FAKETIME"] = "@2026-12-24 " + start + " x" + std::to_string(kClockSpeed);
+  // A door built with AddressSanitizer refuses a preloaded library before
+  // its runtime unless told that this one is fine.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.environment["ASAN_OPTIONS"] =
+      std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+      "verify_asan_link_order=0";
   return options;
 }
 
