@@ -4,13 +4,12 @@
 // caller who sends garbage. In every case the door ends with exit code 0, the
 // board's drop file is whole, and no process is left behind.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,7 +64,9 @@ const std::set<std::string> kFixtureMinutes = {"45", "44"};
 uint32_t RunSeed() {
   static const uint32_t seed = [] {
     const char* text = std::getenv("LAMPWRIGHT_FAULT_SEED");
-    if (text != nullptr && *text != '\0') return static_cast<uint32_t>(std::strtoul(text, nullptr, 0));
+    if (text != nullptr && *text != '\0') {
+      return static_cast<uint32_t>(std::strtoul(text, nullptr, 0));
+    }
     return static_cast<uint32_t>(std::random_device{}());
   }();
   return seed;
@@ -87,6 +88,18 @@ void Report(const std::string& line) {
 }
 
 std::string Milliseconds(milliseconds ms) { return std::to_string(ms.count()) + " ms"; }
+
+// The minutes the fixture's caller may have left after `seconds` in the door:
+// a minute boundary may fall inside the session, and the figure is that of
+// the last half-minute refresh.
+std::set<std::string> FixtureMinutesAfter(double seconds) {
+  const int whole = static_cast<int>(seconds / 60);
+  std::set<std::string> minutes;
+  for (int used = std::max(0, whole - 1); used <= whole + 1; ++used) {
+    minutes.insert(std::to_string(45 - used));
+  }
+  return minutes;
+}
 
 // The drop file checked after a run, and the run's leftovers.
 std::string WriteBackFaults(DoorRun& run, const std::set<std::string>& minutes = kFixtureMinutes) {
@@ -242,7 +255,9 @@ CutOutcome CutOneSession(const CutPoint& point, uint32_t seed) {
   run.Caller().HangUp();
   const int code = run.WaitForExit(seconds(10), &outcome.took);
   if (code != 0) outcome.faults += "exit code " + std::to_string(code) + "\n";
-  if (outcome.took > kExitLimit + kTestSlack) outcome.faults += "ended after " + Milliseconds(outcome.took) + "\n";
+  if (outcome.took > kExitLimit + kTestSlack) {
+    outcome.faults += "ended after " + Milliseconds(outcome.took) + "\n";
+  }
   outcome.faults += WriteBackFaults(run);
   if (!outcome.faults.empty()) outcome.faults += run.Diagnostics();
   return outcome;
@@ -254,8 +269,8 @@ TEST(HangUp, AtAnyMomentEveryDoorEndsAtOnceWithTheDropFileWrittenBack) {
   constexpr int kCutsPerPoint = 3;
   constexpr int kParallel = 8;
   const int bounded = kCutsPerPoint * static_cast<int>(std::size(kCutPoints));
-  const Clock::time_point end =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(soak));
+  const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(soak));
 
   std::atomic<int> next{0};
   std::mutex mutex;
@@ -290,7 +305,6 @@ TEST(HangUp, AtAnyMomentEveryDoorEndsAtOnceWithTheDropFileWrittenBack) {
     Report("hang-up: slowest end after a cut " + where + ": " + Milliseconds(took));
   }
 }
-
 
 // --- The board's signals -----------------------------------------------------
 
@@ -386,8 +400,8 @@ TEST(LocalSessionSignal, EndsTheDoorWithinASecondWritingNothing) {
                            {"LC_ALL", "C.UTF-8"}});
     e2e::SessionReaper reaper(door.Pid());
     CallerTerminal& console = run.Console();
-    ASSERT_TRUE(console.WaitFor([&] { return DoorRun::PromptShown(console, kMenuPrompt); },
-                                seconds(10)))
+    ASSERT_TRUE(
+        console.WaitFor([&] { return DoorRun::PromptShown(console, kMenuPrompt); }, seconds(10)))
         << console.Screen();
     ASSERT_EQ(kill(door.Pid(), signal), 0);
     const Clock::time_point sent = Clock::now();
@@ -446,6 +460,38 @@ TEST(BoardSignalAtStart, EndsTheDoorWhileItWaitsForTheTerminal) {
   EXPECT_EQ(WriteBackFaults(quiet), "");
 }
 
+// A sysop's terminal that stops reading (a remote session frozen on a dead
+// network): once its buffer is full the door's drawing there waits. The
+// board's SIGTERM must still end the door with the drop file written.
+// Disabled while the console's drawing (platform/console_ncurses.cpp,
+// Console::Present through wrefresh) blocks in write(2) and carries on after
+// the signal: the door then never ends, and the board's SIGKILL loses the
+// drop file.
+TEST(StalledConsole, DISABLED_TheBoardsSignalStillEndsTheDoor) {
+  DoorRunOptions options;
+  options.console = true;
+  options.bookLines = 200;
+  DoorRun run(options);
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  CallerTerminal& caller = run.Caller();
+  caller.Send("40\r");
+  ASSERT_TRUE(run.WaitForPrompt(kViewerPrompt)) << run.Diagnostics();
+  // Pages down and up, drawn on both sides; nobody reads the console.
+  for (int i = 0; i < 300; ++i) {
+    caller.Send(i % 2 == 0 ? "3" : "9");
+    caller.Pump(milliseconds(5));  // each page reaches the console's screen
+  }
+  caller.WaitForQuiet(milliseconds(500));
+  ASSERT_TRUE(run.Door().Running());
+
+  const Clock::time_point sent = Clock::now();
+  ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+  EXPECT_EQ(run.WaitForExit(seconds(5)), 0) << "-1: still running";
+  EXPECT_LE(std::chrono::duration_cast<milliseconds>(Clock::now() - sent), kExitLimit + kTestSlack);
+  EXPECT_EQ(WriteBackFaults(run), "");
+}
+
 // A board that runs the door on pipes (standard input and output) and stops
 // reading: the door's next write would raise SIGPIPE, which must not kill it;
 // the broken pipe is a lost carrier like any other.
@@ -457,8 +503,8 @@ TEST(BrokenPipe, NeverKillsTheDoor) {
   fcntl(fromDoor[0], F_SETFD, FD_CLOEXEC);
   DoorRunOptions options;
   options.environment["LAMPWRIGHT_COM1"] = "stdio";
-  options.shellWrapper = "exec \"$@\" <&" + std::to_string(toDoor[0]) + " >&" +
-                         std::to_string(fromDoor[1]);
+  options.shellWrapper =
+      "exec \"$@\" <&" + std::to_string(toDoor[0]) + " >&" + std::to_string(fromDoor[1]);
   DoorRun run(options);
   run.Launch();
   close(toDoor[0]);
@@ -487,12 +533,11 @@ TEST(BrokenPipe, NeverKillsTheDoor) {
   ASSERT_EQ(write(toDoor[1], "40\r", 3), 3);
   milliseconds took{0};
   EXPECT_EQ(run.WaitForExit(seconds(10), &took), 0) << "-2 is death by a signal\n"
-                                                     << run.Diagnostics();
+                                                    << run.Diagnostics();
   EXPECT_LE(took, kExitLimit + kTestSlack);
   EXPECT_EQ(WriteBackFaults(run), "");
   close(toDoor[1]);
 }
-
 
 // --- A full disk or a read-only directory at the write-back -------------------
 
@@ -575,7 +620,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DiskCase{"ReadOnlyLogToo", Disk::kReadOnly, false, Leave::kHangUp}),
     [](const ::testing::TestParamInfo<DiskCase>& info) { return info.param.name; });
 
-
 // --- The clock passing midnight ----------------------------------------------
 
 // The door's clock under libfaketime, from `start` (local time) on, a hundred
@@ -602,9 +646,10 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-#define REQUIRE_FAKETIME()                                                            \
-  if (e2e::FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed " \
-                                                      "(Debian package faketime)"
+#define REQUIRE_FAKETIME()                        \
+  if (e2e::FakeTimeLibrary().empty())             \
+  GTEST_SKIP() << "libfaketime is not installed " \
+                  "(Debian package faketime)"
 
 // Idle at the help screen from 23:59 on: the keyboard time-out comes five
 // minutes later, after midnight, and the minutes left count the minutes in
@@ -682,7 +727,6 @@ TEST(Midnight, ThePromptTimeOutStillRedrawsTheCatalogue) {
   EXPECT_EQ(WriteBackFaults(run, {"45", "44", "43"}), "");
 }
 
-
 // --- A caller who sends garbage ----------------------------------------------
 
 enum class Wire { kPty, kTelnet };
@@ -729,9 +773,10 @@ std::string EveryTelnetCommand(GarbageFigures& figures) {
     }
   }
   for (int option = 0; option <= 255; ++option) {
-    bytes += {static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(option), 'x',
-              static_cast<char>(kIac), static_cast<char>(kIac), static_cast<char>(kIac),
-              static_cast<char>(kSe)};
+    bytes += {static_cast<char>(kIac),   static_cast<char>(kSb),
+              static_cast<char>(option), 'x',
+              static_cast<char>(kIac),   static_cast<char>(kIac),
+              static_cast<char>(kIac),   static_cast<char>(kSe)};
   }
   return bytes;
 }
@@ -750,8 +795,8 @@ std::string RandomTelnetCommands(std::mt19937& rng, int count, GarbageFigures& f
         break;
       default: {
         bytes += {static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(option)};
-        std::string payload = RandomBytes(rng, static_cast<size_t>(Uniform(rng, 0, 40)),
-                                          Wire::kTelnet);
+        std::string payload =
+            RandomBytes(rng, static_cast<size_t>(Uniform(rng, 0, 40)), Wire::kTelnet);
         bytes += payload + std::string{static_cast<char>(kIac), static_cast<char>(kSe)};
       }
     }
@@ -894,7 +939,8 @@ void SendGarbage(DoorRun& run, Wire wire, e2e::SocketLine* line, GarbageFigures&
       return;
     }
     if (StatusLines(console) != status) {
-      ADD_FAILURE() << "the status lines changed:\n" << status << "now:\n"
+      ADD_FAILURE() << "the status lines changed:\n"
+                    << status << "now:\n"
                     << StatusLines(console) << run.Diagnostics();
       return;
     }
@@ -915,9 +961,10 @@ void GarbageSession(Wire wire) {
   std::unique_ptr<e2e::SocketLine> line;
   if (wire == Wire::kTelnet) {
     line = std::make_unique<e2e::SocketLine>(run.Caller(), /*telnet=*/true);
-    run.Environment()["LAMPWRIGHT_COM1"] = line->Spec();
+    run.Environment()["LAMPWRIGHT_COM1"] = line->LineSetting();
   }
   std::string why;
+  const Clock::time_point started = Clock::now();
   ASSERT_TRUE(run.Start(&why)) << why;
   if (line) line->DoorStarted();
   ASSERT_TRUE(run.Console().WaitForText("HOME=Help")) << run.Diagnostics();
@@ -933,7 +980,7 @@ void GarbageSession(Wire wire) {
   transcript += caller.Received();
   // No sysop key took effect: the drop file carries every flag, the security
   // level and the minutes as read; no shell ran and no chat opened.
-  EXPECT_EQ(WriteBackFaults(run), "");
+  EXPECT_EQ(WriteBackFaults(run, FixtureMinutesAfter(SecondsSince(started))), "");
   EXPECT_FALSE(run.Dir().Exists("shell-ran"));
   EXPECT_EQ(transcript.find("Sysop CHAT"), std::string::npos);
   EXPECT_EQ(transcript.find("Sysop has exited to DOS"), std::string::npos);
@@ -947,15 +994,13 @@ void GarbageSession(Wire wire) {
     EXPECT_LE(commands.size(), 2 + figures.negotiationsSent);
   }
   Report(std::string(wire == Wire::kTelnet ? "garbage over telnet: " : "garbage on a pty: ") +
-         std::to_string(figures.rounds) + " bursts, " + std::to_string(figures.bytes) +
-         " bytes, " + std::to_string(figures.answers) + " answers checked, slowest answer " +
+         std::to_string(figures.rounds) + " bursts, " + std::to_string(figures.bytes) + " bytes, " +
+         std::to_string(figures.answers) + " answers checked, slowest answer " +
          Milliseconds(figures.slowestAnswer) + ", seed " + std::to_string(seed));
 }
 
 TEST(Garbage, OnAPtyTheDoorKeepsAnsweringAndNoSysopKeyActs) { GarbageSession(Wire::kPty); }
 
-TEST(Garbage, OverTelnetTheDoorKeepsAnsweringAndNoSysopKeyActs) {
-  GarbageSession(Wire::kTelnet);
-}
+TEST(Garbage, OverTelnetTheDoorKeepsAnsweringAndNoSysopKeyActs) { GarbageSession(Wire::kTelnet); }
 
 }  // namespace

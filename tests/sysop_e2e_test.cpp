@@ -2,10 +2,9 @@
 // shell there, "exit", and the caller's screen and half-typed answer back; and
 // the caller's own function keys, as terminals send them, never acting as the
 // sysop's.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -77,8 +76,9 @@ TEST_P(DosShell, F5RunsAShellOnTheConsoleAndTheCallerGetsTheScreenBack) {
   CallerTerminal& console = run.Console();
   ASSERT_TRUE(console.WaitForText("HOME=Help")) << run.Diagnostics();
   caller.Send("4");
-  ASSERT_TRUE(console.WaitFor([&] { return console.Row(23).find("Exit Door  4") != std::string::npos; }))
-      << run.Diagnostics();
+  ASSERT_TRUE(console.WaitFor([&] {
+    return console.Row(23).find("Exit Door  4") != std::string::npos;
+  })) << run.Diagnostics();
 
   console.Send(kF5);
   EXPECT_TRUE(caller.WaitForText(kShellGone)) << run.Diagnostics();
@@ -113,8 +113,9 @@ TEST_P(DosShell, F5RunsAShellOnTheConsoleAndTheCallerGetsTheScreenBack) {
   // door has its terminal back from the shell): the sysop's "0" and the
   // caller's Enter open book 40.
   console.Send("0");
-  ASSERT_TRUE(caller.WaitFor([&] { return caller.Row(23).find("Exit Door  40") != std::string::npos; }))
-      << run.Diagnostics();
+  ASSERT_TRUE(caller.WaitFor([&] {
+    return caller.Row(23).find("Exit Door  40") != std::string::npos;
+  })) << run.Diagnostics();
   caller.Send("\r");
   EXPECT_TRUE(caller.WaitFor([&] {
     run.PumpConsole();
@@ -135,7 +136,6 @@ INSTANTIATE_TEST_SUITE_P(OnTheSysopsConsole, DosShell,
                            return info.param == Console::kNamed ? "SecondTerminal"
                                                                 : "ControllingTerminal";
                          });
-
 
 // Every function, cursor and editing key as common terminals send it, typed
 // by the caller at the catalogue and at the help screen: none starts the
@@ -230,10 +230,11 @@ TEST_P(DosShellHangUp, EndsTheDoorAndTheShellWithTheDropFileWritten) {
   EXPECT_EQ(run.AfterExitFaults(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WhileTheSysopIsAway, DosShellHangUp,
-    ::testing::Values(ShellSignal{"LineDropsAndHup", true, SIGHUP},
-                      ShellSignal{"Term", false, SIGTERM}),
-    [](const ::testing::TestParamInfo<ShellSignal>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(WhileTheSysopIsAway, DosShellHangUp,
+                         ::testing::Values(ShellSignal{"LineDropsAndHup", true, SIGHUP},
+                                           ShellSignal{"Term", false, SIGTERM}),
+                         [](const ::testing::TestParamInfo<ShellSignal>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

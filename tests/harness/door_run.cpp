@@ -105,9 +105,9 @@ void DoorRun::Launch() {
 bool DoorRun::Start(std::string* why) {
   Launch();
   // Start-up waits up to two seconds for the terminal's answer.
-  bool shown = caller_->WaitFor(
-      [&] { return PromptShown(*caller_, kMenuPrompt) || !door_->Running(); },
-      std::chrono::seconds(10));
+  bool shown =
+      caller_->WaitFor([&] { return PromptShown(*caller_, kMenuPrompt) || !door_->Running(); },
+                       std::chrono::seconds(10));
   if (!shown || !door_->Running()) {
     *why = "no catalogue prompt\n" + Diagnostics();
     return false;

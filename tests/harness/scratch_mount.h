@@ -16,8 +16,7 @@ class ScratchMount {
                                              std::string* why);
   /// `directory` bound onto itself and remounted read-only; null with `why`
   /// set when either step is refused or writing there still succeeds.
-  static std::unique_ptr<ScratchMount> ReadOnlyBind(const std::string& directory,
-                                                    std::string* why);
+  static std::unique_ptr<ScratchMount> ReadOnlyBind(const std::string& directory, std::string* why);
   /// Unmounts (detached, so a file still open there cannot keep it).
   ~ScratchMount();
   ScratchMount(const ScratchMount&) = delete;

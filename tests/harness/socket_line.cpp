@@ -43,7 +43,7 @@ SocketLine::~SocketLine() {
   }
 }
 
-std::string SocketLine::Spec() const {
+std::string SocketLine::LineSetting() const {
   return std::string(telnet_ ? "telnet:" : "") + "fd:" + std::to_string(doorEnd_);
 }
 

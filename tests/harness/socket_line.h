@@ -27,7 +27,7 @@ class SocketLine {
 
   /// The line setting for the door: "telnet:fd:N" or "fd:N". The descriptor
   /// is inherited by the next process the test starts.
-  std::string Spec() const;
+  std::string LineSetting() const;
   /// Call once the door is started: the test's copy of the door's end closes,
   /// so the door alone holds it.
   void DoorStarted();
