@@ -121,8 +121,12 @@ int FuzzDropFile(const uint8_t* data, size_t size, const DropFileSetup& setup) {
 
   if (setup.writesBack) {
     if (door.Run(WriteDropFile) == End::kEnded) {
-      door.LoggedErrors();
-      Fail("the writer failed on a session its reader accepted");
+      if (door.LoggedErrors() == 1 && setup.writerMayFail) {
+        Trace(setup, "writer ended: " + FirstLogLine(door));
+        door.Finish();
+        return 0;
+      }
+      Fail("the writer failed on a session its reader accepted: " + FirstLogLine(door));
     }
     door.ExpectNoOpenFile("writing");
     // The board and the next door run read what the door wrote: it must be
@@ -130,7 +134,7 @@ int FuzzDropFile(const uint8_t* data, size_t size, const DropFileSetup& setup) {
     ResetDoorSession();
     if (door.Run([&] { Read(setup); }) == End::kEnded) {
       door.LoggedErrors();
-      Fail("the door cannot read back the drop file it wrote");
+      Fail("the door cannot read back the drop file it wrote: " + FirstLogLine(door));
     }
     ExpectSoundSession(setup, "reading back");
     Trace(setup, "written and read back");

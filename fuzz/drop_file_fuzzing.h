@@ -25,6 +25,10 @@ struct DropFileSetup {
   /// Whether the reader may end the door without a log line (the PCBoard
   /// kinds end silently on an empty connect speed or a short PCBOARD.SYS).
   bool silentEnds = false;
+  /// Whether the writer may end the door through the trap on values its
+  /// reader took (USERS.SYS: a security level above 255 does not fit the
+  /// user record's byte).
+  bool writerMayFail = false;
   /// Whether the part after the listed files is the PCBoard user file, named
   /// by line 29 of the listed PCBOARD.DAT. Inputs naming a file outside the
   /// run's directory are skipped: the writer changes that file in place.
@@ -36,7 +40,8 @@ struct DropFileSetup {
 ///   - anything escaping the error trap, or a wait that never ends;
 ///   - a reader that ends the door without one well-formed log line (or with
 ///     more than one, for the kinds that may end silently);
-///   - a file left open after a reader or writer returns;
+///   - a writer failing on what its reader accepted (unless it may), a file
+///     left open after a reader or writer returns;
 ///   - a port named outside 0 to 15, or a local flag outside 1/0;
 ///   - a drop file the door wrote that it cannot read back.
 int FuzzDropFile(const uint8_t* data, size_t size, const DropFileSetup& setup);

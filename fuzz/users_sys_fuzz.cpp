@@ -11,6 +11,7 @@ int FuzzUsersSys(const uint8_t* data, size_t size) {
                             {.path = "USERS.SYS",
                              .files = {"USERS.SYS", "PCBOARD.SYS", "PCBOARD.DAT"},
                              .silentEnds = true,
+                             .writerMayFail = true,
                              .pcboardUserFile = true});
 }
 
