@@ -32,7 +32,7 @@
 #include "tests/harness/door_process.h"
 #include "tests/harness/door_run.h"
 #include "tests/harness/drop_file_check.h"
-#include "tests/harness/key_sequences.h"
+#include "tests/harness/garbage.h"
 #include "tests/harness/process_session.h"
 #include "tests/harness/scratch_mount.h"
 #include "tests/harness/socket_line.h"
@@ -118,9 +118,7 @@ struct CutPoint {
   bool (*drive)(DoorRun& run, std::mt19937& rng, std::string* why);
 };
 
-int Uniform(std::mt19937& rng, int low, int high) {
-  return std::uniform_int_distribution<int>(low, high)(rng);
-}
+int Uniform(std::mt19937& rng, int low, int high) { return e2e::RandomInt(rng, low, high); }
 
 // Waits until `count` bytes have come from the door since the last clear, or
 // until `done` holds (the drawing ended before that many came).
@@ -729,9 +727,8 @@ TEST(Midnight, ThePromptTimeOutStillRedrawsTheCatalogue) {
 
 // --- A caller who sends garbage ----------------------------------------------
 
-enum class Wire { kPty, kTelnet };
+using e2e::Wire;
 
-constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251;
 constexpr char kXon = 0x11;
 
 struct GarbageFigures {
@@ -741,77 +738,6 @@ struct GarbageFigures {
   size_t negotiationsSent = 0;
   milliseconds slowestAnswer{0};
 };
-
-// Random bytes, every value but the letter that ends the session at the
-// catalogue ("E"); on a telnet line 0xFF goes doubled, as data must.
-std::string RandomBytes(std::mt19937& rng, size_t count, Wire wire) {
-  std::string bytes;
-  while (bytes.size() < count) {
-    const unsigned char c = static_cast<unsigned char>(Uniform(rng, 0, 255));
-    if (c == 'e' || c == 'E') continue;
-    bytes += static_cast<char>(c);
-    if (wire == Wire::kTelnet && c == kIac) bytes += static_cast<char>(c);
-  }
-  return bytes;
-}
-
-std::string Command(unsigned char verb, unsigned char option) {
-  return {static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(option)};
-}
-
-// Every telnet command once: the simple commands NOP to GA, WILL, WONT, DO
-// and DONT of all 256 options, and a subnegotiation of each option.
-std::string EveryTelnetCommand(GarbageFigures& figures) {
-  std::string bytes;
-  for (int command = kSe + 1; command < kSb; ++command) {
-    bytes += {static_cast<char>(kIac), static_cast<char>(command)};
-  }
-  for (int verb = kWill; verb <= 254; ++verb) {
-    for (int option = 0; option <= 255; ++option) {
-      bytes += Command(static_cast<unsigned char>(verb), static_cast<unsigned char>(option));
-      ++figures.negotiationsSent;
-    }
-  }
-  for (int option = 0; option <= 255; ++option) {
-    bytes += {static_cast<char>(kIac),   static_cast<char>(kSb),
-              static_cast<char>(option), 'x',
-              static_cast<char>(kIac),   static_cast<char>(kIac),
-              static_cast<char>(kIac),   static_cast<char>(kSe)};
-  }
-  return bytes;
-}
-
-std::string RandomTelnetCommands(std::mt19937& rng, int count, GarbageFigures& figures) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) {
-    const unsigned char option = static_cast<unsigned char>(Uniform(rng, 0, 255));
-    switch (Uniform(rng, 0, 2)) {
-      case 0:
-        bytes += Command(static_cast<unsigned char>(Uniform(rng, kWill, 254)), option);
-        ++figures.negotiationsSent;
-        break;
-      case 1:
-        bytes += {static_cast<char>(kIac), static_cast<char>(Uniform(rng, kSe + 1, kSb - 1))};
-        break;
-      default: {
-        bytes += {static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(option)};
-        std::string payload =
-            RandomBytes(rng, static_cast<size_t>(Uniform(rng, 0, 40)), Wire::kTelnet);
-        bytes += payload + std::string{static_cast<char>(kIac), static_cast<char>(kSe)};
-      }
-    }
-  }
-  return bytes;
-}
-
-std::string RandomKeys(std::mt19937& rng, int count) {
-  const std::vector<e2e::KeySequence>& keys = e2e::TerminalKeySequences();
-  std::string bytes;
-  for (int i = 0; i < count; ++i) {
-    bytes += keys[static_cast<size_t>(Uniform(rng, 0, static_cast<int>(keys.size()) - 1))].bytes;
-  }
-  return bytes;
-}
 
 // The sysop's status lines as the console shows them, with each cell's
 // background. Masked: the figures of time and minutes, which move on their
@@ -912,23 +838,23 @@ void SendGarbage(DoorRun& run, Wire wire, e2e::SocketLine* line, GarbageFigures&
     figures.bytes += bytes.size();
   };
 
-  if (wire == Wire::kTelnet) send(EveryTelnetCommand(figures));
+  if (wire == Wire::kTelnet) send(e2e::EveryTelnetCommand(&figures.negotiationsSent));
   const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                    std::chrono::duration<double>(duration));
   while (Clock::now() < end) {
     std::string burst;
     switch (Uniform(rng, 0, wire == Wire::kTelnet ? 3 : 2)) {
       case 0:
-        burst = RandomBytes(rng, static_cast<size_t>(Uniform(rng, 1, 64)), wire);
+        burst = e2e::RandomBytes(rng, static_cast<size_t>(Uniform(rng, 1, 64)), wire);
         break;
       case 1:
-        burst = RandomBytes(rng, static_cast<size_t>(Uniform(rng, 1024, 8192)), wire);
+        burst = e2e::RandomBytes(rng, static_cast<size_t>(Uniform(rng, 1024, 8192)), wire);
         break;
       case 2:
-        burst = RandomKeys(rng, Uniform(rng, 1, 20));
+        burst = e2e::RandomKeys(rng, Uniform(rng, 1, 20));
         break;
       default:
-        burst = RandomTelnetCommands(rng, Uniform(rng, 1, 50), figures);
+        burst = e2e::RandomTelnetCommands(rng, Uniform(rng, 1, 50), &figures.negotiationsSent);
     }
     // A terminal gives back the output that an XOFF in the garbage held.
     send(burst + kXon);
@@ -989,8 +915,8 @@ void GarbageSession(Wire wire) {
     // negotiation at most once (no negotiation loop).
     const std::vector<std::string> commands = line->Commands();
     ASSERT_GE(commands.size(), 2u);
-    EXPECT_EQ(commands[0], Command(kWill, 1));
-    EXPECT_EQ(commands[1], Command(kWill, 3));
+    EXPECT_EQ(commands[0], e2e::TelnetCommand(e2e::kTelnetWill, 1));
+    EXPECT_EQ(commands[1], e2e::TelnetCommand(e2e::kTelnetWill, 3));
     EXPECT_LE(commands.size(), 2 + figures.negotiationsSent);
   }
   Report(std::string(wire == Wire::kTelnet ? "garbage over telnet: " : "garbage on a pty: ") +
