@@ -145,11 +145,12 @@ class LinuxSystem : public System {
     for (const pollfd& fd : fds) {
       if (fd.fd == console_.KeyFd()) KeyboardGone(fd);
     }
-    // A line that hung up stays "ready" for ever; the door notices the lost
-    // carrier on its next pass, and until then this waits out the second
-    // instead of returning at once again and again.
+    // A line that hung up stays "ready" for ever. When the line itself says
+    // the carrier is gone, the door's next pass notices and ends at once;
+    // otherwise this waits out the second instead of returning again and
+    // again.
     if (lineFd >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
-        !line->CharWaiting()) {
+        !line->CharWaiting() && line->Carrier()) {
       int rest = MsToNextSecond();
       timespec pause = {rest / 1000, (rest % 1000) * 1000000L};
       nanosleep(&pause, nullptr);

@@ -216,8 +216,14 @@ TEST_F(CallerSession, ASysopKeyWhileTheCallerReadsCostsNoCpu) {
   EXPECT_TRUE(WaitForRow(22, Record(40, 42))) << Diagnostics();
   caller_.Send("q");
   ASSERT_TRUE(caller_.WaitFor([&] { return caller_.Row(23).rfind(kMenuPrompt, 0) == 0; }));
-  // The catalogue's input takes the sysop's "x"; Enter refuses "x".
+  // The catalogue's input takes the sysop's "x" (the caller sees it echoed),
+  // and Enter refuses "x"; only when the catalogue is back does the caller
+  // leave, so the "x" cannot land in the caller's "e".
+  ASSERT_TRUE(caller_.WaitFor([&] { return caller_.Row(23).rfind(kMenuPrompt + "  x", 0) == 0; }))
+      << Diagnostics();
   caller_.Send("\r");
+  ASSERT_TRUE(caller_.WaitFor([&] { return caller_.Row(23).rfind(kMenuPrompt + "   ", 0) == 0; }))
+      << Diagnostics();
   caller_.Send("e\r");
   EXPECT_EQ(door_->Wait(seconds(10)), 0) << Diagnostics();
 }
