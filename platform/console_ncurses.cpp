@@ -114,6 +114,44 @@ std::string BiosAltKeyFor(int letter) {
   return "";
 }
 
+namespace {
+
+// A sysop's terminal that stops reading (a remote session frozen on a dead
+// network) blocks the door inside ncurses' write once its buffer is full, and
+// ncurses retries an interrupted write. So while the console is being drawn,
+// the board's SIGHUP or SIGTERM checks how long the drawing has taken; when it
+// has been stuck for a second or more, the console's descriptor is pointed at
+// /dev/null, the retried write completes there, and the door goes on to end
+// the session and write the drop file back. Everything here is
+// async-signal-safe.
+volatile sig_atomic_t g_drawingSince = 0;  // monotonic seconds + 1, 0 = idle
+int g_drawingFd = -1;
+int g_devNull = -1;
+
+sig_atomic_t MonotonicSecond() {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<sig_atomic_t>(now.tv_sec) + 1;
+}
+
+void UnblockStalledDrawing() {
+  sig_atomic_t since = g_drawingSince;
+  if (since == 0 || g_drawingFd < 0 || g_devNull < 0) return;
+  if (MonotonicSecond() - since >= 1) ::dup2(g_devNull, g_drawingFd);
+}
+
+// Marks the console as being drawn for as long as it lives.
+class DrawingScope {
+ public:
+  explicit DrawingScope(int fd) {
+    g_drawingFd = fd;
+    g_drawingSince = MonotonicSecond();
+  }
+  ~DrawingScope() { g_drawingSince = 0; }
+};
+
+}  // namespace
+
 Console::~Console() { Stop(); }
 
 bool Console::Start(const std::string& device) {
@@ -151,6 +189,8 @@ bool Console::Start(const std::string& device) {
     if (key_defined(entry.bios) == 0) define_key(entry.bios, entry.code);
   }
   SetUpColours();
+  if (g_devNull < 0) g_devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  PortSetSignalHook(UnblockStalledDrawing);
   redrawAll_ = true;
   cursorShown_ = -1;
   return true;
@@ -225,6 +265,7 @@ void Console::Present(LocalScreen& screen) {
     return;
   }
   set_term(screen_);
+  DrawingScope drawing(fd_);
   Pump();  // notices a resize before drawing
   bool changed = redrawAll_ || screen.AnyDirty();
   if (changed) {

@@ -29,7 +29,12 @@ std::string g_lineSpec;
 volatile sig_atomic_t g_carrierPending = 0;
 CarrierHandler g_carrierHandler = nullptr;
 
-extern "C" void OnHangUpSignal(int) { g_carrierPending = 1; }
+SignalHook g_signalHook = nullptr;
+
+extern "C" void OnHangUpSignal(int) {
+  g_carrierPending = 1;
+  if (g_signalHook != nullptr) g_signalHook();
+}
 
 }  // namespace
 
@@ -100,6 +105,8 @@ void PortHonourCarrierSignal() {
 }
 
 void PortSetLineSpec(const std::string& spec) { g_lineSpec = spec; }
+
+void PortSetSignalHook(SignalHook hook) { g_signalHook = hook; }
 
 void PortInstallSignalHandlers() {
   struct sigaction action {};

@@ -461,11 +461,7 @@ TEST(BoardSignalAtStart, EndsTheDoorWhileItWaitsForTheTerminal) {
 // A sysop's terminal that stops reading (a remote session frozen on a dead
 // network): once its buffer is full the door's drawing there waits. The
 // board's SIGTERM must still end the door with the drop file written.
-// Disabled while the console's drawing (platform/console_ncurses.cpp,
-// Console::Present through wrefresh) blocks in write(2) and carries on after
-// the signal: the door then never ends, and the board's SIGKILL loses the
-// drop file.
-TEST(StalledConsole, DISABLED_TheBoardsSignalStillEndsTheDoor) {
+TEST(StalledConsole, TheBoardsSignalStillEndsTheDoor) {
   DoorRunOptions options;
   options.console = true;
   options.bookLines = 200;
