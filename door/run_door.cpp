@@ -1,3 +1,5 @@
+#include <new>
+
 #include "door/error_trap.h"
 #include "platform/run_time_error.h"
 
@@ -7,6 +9,10 @@ int RunDoor(const std::function<void()>& body) {
       body();
     } catch (const platform::RunTimeError& error) {
       ReportFatalError(error.number(), error.location());
+    } catch (const std::bad_alloc&) {
+      // Reported like any other run-time failure, so even this ends with the
+      // error screen, a log line and exit code 0.
+      ReportFatalError(7, platform::ErrorLocation::Current());
     }
   } catch (const platform::ProgramEnd& end) {
     return end.exitCode;
