@@ -44,9 +44,9 @@ namespace fs = std::filesystem;
 
 // What the door sends at the end of each screen the benchmark waits for.
 const std::string kCursorRequest = "\x1b[6n";
-const std::string kCursorReport = "\x1b[1;1R";  // answered at once, as a terminal does
-const std::string kCatalogueEnd = "Exit Door  \x1b[0m";      // the catalogue prompt
-const std::string kViewerEnd = "PgUp,PgDn,H,Q)\x1b[0m";       // the viewer prompt
+const std::string kCursorReport = "\x1b[1;1R";           // answered at once, as a terminal does
+const std::string kCatalogueEnd = "Exit Door  \x1b[0m";  // the catalogue prompt
+const std::string kViewerEnd = "PgUp,PgDn,H,Q)\x1b[0m";  // the viewer prompt
 const std::string kSearchPrompt = "SEARCH FOR: ";
 const std::string kSearchText = "xyzzy";  // in no book of the Bible
 const std::string kSearchFailed = "SEARCH FOR " + kSearchText + " FAILED\x1b[0m";
@@ -62,6 +62,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // A DOOR.SYS of 52 lines for a caller on COM1: at node `node`.
 std::string DoorSys(int node) {
+  // clang-format off
   const std::vector<std::string> lines = {
       "COM1:", "38400", "8", std::to_string(node), "38400", "Y", "N", "N", "N",
       "CALLER " + std::to_string(node), "SPRINGFIELD, IL", "217-555-0100", "217-555-0199",
@@ -69,6 +70,7 @@ std::string DoorSys(int node) {
       "12/31/99", std::to_string(node + 1), "Z", "3", "7", "0", "9999", "01/01/60",
       "C:\\PCB\\USERS", "C:\\PCB\\MAIN", "SYSOP NAME", "CALLER", "00:00", "Y", "N", "Y", "7",
       "0", "06/10/93", "12:30", "12:31", "32768", "0", "0", "0", "Load caller", "0", "0"};
+  // clang-format on
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
@@ -192,8 +194,8 @@ void Pump(std::vector<Session*>& sessions, int waitMs) {
 // Pumps until `done` holds for every session; false on time-out.
 bool WaitAll(std::vector<Session*>& sessions, const std::function<bool(const Session&)>& done,
              double seconds = 20) {
-  const Clock::time_point until =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(seconds));
   for (;;) {
     if (std::all_of(sessions.begin(), sessions.end(), [&](Session* s) { return done(*s); })) {
       return true;
@@ -205,7 +207,8 @@ bool WaitAll(std::vector<Session*>& sessions, const std::function<bool(const Ses
 
 bool WaitOne(Session& s, const std::string& text, double seconds = 20) {
   std::vector<Session*> one = {&s};
-  return WaitAll(one, [&](const Session& each) { return each.Has(text); }, seconds);
+  return WaitAll(
+      one, [&](const Session& each) { return each.Has(text); }, seconds);
 }
 
 // Reads until no line has sent anything for `quietMs`.
@@ -260,7 +263,8 @@ void Stop(std::vector<Session*>& sessions, bool inViewer) {
       s->Mark();
       s->Send("q");
     }
-    WaitAll(sessions, [](const Session& s) { return s.Has(kCatalogueEnd); }, 10);
+    WaitAll(
+        sessions, [](const Session& s) { return s.Has(kCatalogueEnd); }, 10);
   }
   for (Session* s : sessions) s->Send("e\r");
   const Clock::time_point until = Clock::now() + std::chrono::seconds(10);
@@ -313,8 +317,7 @@ std::string Format(const char* format, double a, double b = 0, double c = 0) {
 }
 
 std::string LatencyText(const Figures& f) {
-  return Format("median %.2f ms, p95 %.2f ms, max %.2f ms", f.Median(), f.Quantile(0.95),
-                f.Max()) +
+  return Format("median %.2f ms, p95 %.2f ms, max %.2f ms", f.Median(), f.Quantile(0.95), f.Max()) +
          " (" + std::to_string(f.ms.size()) + " keys)";
 }
 
@@ -497,11 +500,11 @@ int main(int argc, char** argv) {
          Format("%.1f %% of one core (%.1f ms CPU in %.1f ms)",
                 100.0 * static_cast<double>(pagingNs) / 1e9 / pagingWall,
                 static_cast<double>(pagingNs) / 1e6, pagingWall * 1000.0));
-  AddRow("peak resident memory of one session (VmHWM)",
-         Format("max %.2f MB, median %.2f MB of ", rss.back() / 1024.0,
-                rss[rss.size() / 2] / 1024.0) +
-             n + Format("; alone %.2f MB", rssOne / 1024.0),
-         "< 8 MB", rss.back() < 8 * 1024 && rssOne < 8 * 1024);
+  AddRow(
+      "peak resident memory of one session (VmHWM)",
+      Format("max %.2f MB, median %.2f MB of ", rss.back() / 1024.0, rss[rss.size() / 2] / 1024.0) +
+          n + Format("; alone %.2f MB", rssOne / 1024.0),
+      "< 8 MB", rss.back() < 8 * 1024 && rssOne < 8 * 1024);
   AddRow(n + " sessions started at once, start to first catalogue byte",
          Format("median %.1f ms, max %.1f ms", startAll.Median(), startAll.Max()));
   AddRow("one session: book-number choice (Enter) to viewer prompt", LatencyText(choice));
@@ -517,8 +520,8 @@ int main(int argc, char** argv) {
 
   std::printf("| figure | value | limit | |\n|---|---|---|---|\n");
   for (const Row& row : g_rows) {
-    std::printf("| %s | %s | %s | %s |\n", row.figure.c_str(), row.value.c_str(),
-                row.limit.c_str(), row.verdict.c_str());
+    std::printf("| %s | %s | %s | %s |\n", row.figure.c_str(), row.value.c_str(), row.limit.c_str(),
+                row.verdict.c_str());
   }
   return g_missed ? 1 : 0;
 }
