@@ -3,7 +3,7 @@
 
 #include <string>
 
-/// The line spec (serial/port.h) for comm type `commType` and handle
+/// The line setting (serial/port.h) for comm type `commType` and handle
 /// `handle`: "" for no line of its own (local, or the port's own line),
 /// "fd:N", "stdio", "telnet:" before a socket.
 std::string Door32LineSpec(int commType, int handle);

@@ -44,18 +44,18 @@ Lines Door32(int commType, int handle) {
 }
 
 // The in-memory machine, but the line a drop file names is opened for real
-// (descriptor lines only), and the spec the port asked for is kept.
+// (descriptor lines only), and the setting the port asked for is kept.
 class LineSystem : public platform::MemorySystem {
  public:
   std::unique_ptr<serial::Line> OpenLine(int port, const std::string& fallbackSpec,
                                          std::string* error) override {
-    spec = fallbackSpec;
+    setting = fallbackSpec;
     if (fallbackSpec.find("fd:") != std::string::npos) {
       return serial::OpenLinuxLine(port, fallbackSpec, error);
     }
     return MemorySystem::OpenLine(port, fallbackSpec, error);
   }
-  std::string spec = "(not opened)";
+  std::string setting = "(not opened)";
 };
 
 struct Door32Door : MemoryDoor {
@@ -74,7 +74,7 @@ struct Door32Door : MemoryDoor {
     ApplyCommonRules();
     int16_t status = 0;
     if (DoorSession.localMode != 1) PortOpen(DoorSession.comPort, status, 0, 0, 0, 0, 1);
-    return lines_.spec;
+    return lines_.setting;
   }
   LineSystem lines_;
 };
@@ -117,7 +117,7 @@ TEST(Door32Sys, LineSpecByCommTypeAndHandle) {
   struct Case {
     int commType;
     int handle;
-    std::string spec;
+    std::string setting;
   };
   const Case cases[] = {
       {2, sockets[0], "telnet:fd:" + socket},
@@ -132,7 +132,7 @@ TEST(Door32Sys, LineSpecByCommTypeAndHandle) {
       {0, sockets[0], ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Door32LineSpec(c.commType, c.handle), c.spec) << c.commType << " " << c.handle;
+    EXPECT_EQ(Door32LineSpec(c.commType, c.handle), c.setting) << c.commType << " " << c.handle;
   }
   for (int fd : {sockets[0], sockets[1], pipes[0], pipes[1], master, slave, own[0], own[1]}) {
     close(fd);

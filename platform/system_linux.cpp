@@ -204,9 +204,9 @@ class LinuxSystem : public System {
 
   std::unique_ptr<serial::Line> OpenLine(int port, const std::string& fallbackSpec,
                                          std::string* error) override {
-    std::string spec = GetEnv("LAMPWRIGHT_COM" + std::to_string(port));
-    if (spec.empty()) spec = fallbackSpec;
-    std::unique_ptr<serial::Line> line = serial::OpenLinuxLine(port, spec, error);
+    std::string setting = GetEnv("LAMPWRIGHT_COM" + std::to_string(port));
+    if (setting.empty()) setting = fallbackSpec;
+    std::unique_ptr<serial::Line> line = serial::OpenLinuxLine(port, setting, error);
     if (line == nullptr) return nullptr;
     int fd = line->WaitFd();
     lineIsStdio_ = fd == 0 || fd == 1 || (fd >= 0 && (SameFile(fd, 0) || SameFile(fd, 1)));

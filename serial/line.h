@@ -33,7 +33,7 @@ class Line {
 /// Opens the line that LAMPWRIGHT_COM<port> names (see README): unset means
 /// /dev/ttyS<port-1>; a path is that tty; "fd:N", "stdio"; "telnet:" in front
 /// of any of these. Null with `error` set when it cannot be opened.
-std::unique_ptr<Line> OpenLinuxLine(int port, const std::string& spec, std::string* error);
+std::unique_ptr<Line> OpenLinuxLine(int port, const std::string& setting, std::string* error);
 
 /// Wraps `inner` in the telnet protocol: offers WILL ECHO and WILL SGA, strips
 /// commands and negotiations from input (refusing what it does not support),

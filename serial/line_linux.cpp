@@ -268,7 +268,7 @@ class DescriptorLine : public Line {
 };
 
 // Lines closed with the connection kept (the idle port reset), by their
-// canonical spec. Reopening the same spec takes the parked line back, with
+// canonical setting. Reopening the same setting takes the parked line back, with
 // its unread bytes, its telnet state and the settings to restore: closing the
 // descriptor instead would flush the tty's input, and closing a pty or a
 // socket would hang the caller up.
@@ -386,10 +386,10 @@ std::unique_ptr<DescriptorLine> OpenStdio(std::string* error) {
 
 }  // namespace
 
-std::unique_ptr<Line> OpenLinuxLine(int port, const std::string& spec, std::string* error) {
+std::unique_ptr<Line> OpenLinuxLine(int port, const std::string& setting, std::string* error) {
   std::string scratch;
   if (error == nullptr) error = &scratch;
-  std::string rest = TrimBlanks(spec);
+  std::string rest = TrimBlanks(setting);
   bool telnet = StartsWithNoCase(rest, "telnet:");
   if (telnet) rest = rest.substr(7);
   if (rest.empty()) {

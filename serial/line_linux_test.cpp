@@ -428,7 +428,7 @@ TEST(StdioLine, StandardInputAndOutputAreTheLine) {
 TEST(OpenLinuxLine, RefusesWhatIsNoLine) {
   struct Case {
     int port;
-    std::string spec;
+    std::string setting;
     std::string reason;  // part of the error text
   };
   const Case cases[] = {
@@ -444,8 +444,8 @@ TEST(OpenLinuxLine, RefusesWhatIsNoLine) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_EQ(OpenLinuxLine(c.port, c.spec, &error), nullptr) << c.spec;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << c.spec << ": " << error;
+    EXPECT_EQ(OpenLinuxLine(c.port, c.setting, &error), nullptr) << c.setting;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.setting << ": " << error;
   }
 }
 

@@ -104,7 +104,7 @@ void PortHonourCarrierSignal() {
   handler();
 }
 
-void PortSetLineSpec(const std::string& spec) { g_lineSpec = spec; }
+void PortSetLineSpec(const std::string& setting) { g_lineSpec = setting; }
 
 void PortSetSignalHook(SignalHook hook) { g_signalHook = hook; }
 

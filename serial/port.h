@@ -46,7 +46,7 @@ void PortHonourCarrierSignal();
 void PortClearCarrierSignal();
 /// The line a drop file chose for the session (DOOR32.SYS: "telnet:fd:5",
 /// "stdio"...), used when LAMPWRIGHT_COM<n> is unset.
-void PortSetLineSpec(const std::string& spec);
+void PortSetLineSpec(const std::string& setting);
 /// A routine the signal handler runs after raising the signal; it must be
 /// async-signal-safe (the console uses it to get out of a stalled write).
 using SignalHook = void (*)();

@@ -25,8 +25,8 @@ class RealLineSystem : public platform::MemorySystem {
  public:
   std::unique_ptr<serial::Line> OpenLine(int port, const std::string& fallbackSpec,
                                          std::string* error) override {
-    std::string spec = GetEnv("LAMPWRIGHT_COM" + std::to_string(port));
-    return serial::OpenLinuxLine(port, spec.empty() ? fallbackSpec : spec, error);
+    std::string setting = GetEnv("LAMPWRIGHT_COM" + std::to_string(port));
+    return serial::OpenLinuxLine(port, setting.empty() ? fallbackSpec : setting, error);
   }
 };
 
