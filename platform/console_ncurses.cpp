@@ -118,12 +118,12 @@ namespace {
 
 // A sysop's terminal that stops reading (a remote session frozen on a dead
 // network) blocks the door inside ncurses' write once its buffer is full, and
-// ncurses retries an interrupted write. So while the console is being drawn,
-// the board's SIGHUP or SIGTERM checks how long the drawing has taken; when it
-// has been stuck for a second or more, the console's descriptor is pointed at
-// /dev/null, the retried write completes there, and the door goes on to end
-// the session and write the drop file back. Everything here is
-// async-signal-safe.
+// ncurses retries an interrupted write. So when the board's SIGHUP or SIGTERM
+// comes while the console is being drawn, a drawing that has been stuck for a
+// second or more, or still is a second later (SIGALRM), has the console's
+// descriptor pointed at /dev/null: the retried write completes there and the
+// door goes on to end the session and write the drop file back. Everything
+// here is async-signal-safe.
 volatile sig_atomic_t g_drawingSince = 0;  // monotonic seconds + 1, 0 = idle
 int g_drawingFd = -1;
 int g_devNull = -1;
@@ -134,10 +134,22 @@ sig_atomic_t MonotonicSecond() {
   return static_cast<sig_atomic_t>(now.tv_sec) + 1;
 }
 
+void PointDrawingAtNull() {
+  if (g_drawingSince != 0 && g_drawingFd >= 0 && g_devNull >= 0) ::dup2(g_devNull, g_drawingFd);
+}
+
+extern "C" void OnDrawingAlarm(int) { PointDrawingAtNull(); }
+
+// Run from the board's signal: a drawing stuck for over a second is cut off
+// now; a younger one gets a second more to finish on its own.
 void UnblockStalledDrawing() {
   sig_atomic_t since = g_drawingSince;
-  if (since == 0 || g_drawingFd < 0 || g_devNull < 0) return;
-  if (MonotonicSecond() - since >= 1) ::dup2(g_devNull, g_drawingFd);
+  if (since == 0) return;
+  if (MonotonicSecond() - since >= 2) {
+    PointDrawingAtNull();
+  } else {
+    ::alarm(1);
+  }
 }
 
 // Marks the console as being drawn for as long as it lives.
@@ -190,6 +202,10 @@ bool Console::Start(const std::string& device) {
   }
   SetUpColours();
   if (g_devNull < 0) g_devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  struct sigaction alarmAction = {};
+  alarmAction.sa_handler = OnDrawingAlarm;
+  sigemptyset(&alarmAction.sa_mask);
+  ::sigaction(SIGALRM, &alarmAction, nullptr);  // no SA_RESTART: the write returns
   PortSetSignalHook(UnblockStalledDrawing);
   redrawAll_ = true;
   cursorShown_ = -1;
