@@ -10,6 +10,7 @@
 namespace {
 
 using format_testing::FailureOf;
+using format_testing::TextDropFileDoor;
 using format_testing::FileText;
 using format_testing::Lines;
 using format_testing::Replaced;
@@ -55,16 +56,12 @@ const Lines kCallinfo = {
     "thirty-six",       // 36
 };
 
-struct CallinfoDoor : MemoryDoor {
-  explicit CallinfoDoor(const Lines& lines) {
-    WriteFile("CALLINFO.BBS", FileText(lines));
-    DoorSession.dropFilePath = "CALLINFO.BBS";
-  }
+struct CallinfoDoor : TextDropFileDoor {
+  explicit CallinfoDoor(const Lines& lines) : TextDropFileDoor("CALLINFO.BBS", lines) {}
   std::string Written() {
     DoorSession.minutesLeft = 60;
     DoorSession.minutesUsed = 12;
-    WriteCallinfo();
-    return ReadFile("CALLINFO.BBS");
+    return WrittenBy(WriteCallinfo);
   }
 };
 

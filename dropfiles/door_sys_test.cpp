@@ -5,14 +5,18 @@
 
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
+#include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
 #include "platform/memory_fixture.h"
 #include "platform/run_time_error.h"
 
 namespace {
 
+using format_testing::FileText;
+using format_testing::Lines;
+using format_testing::Replaced;
+using format_testing::TextDropFileDoor;
 using platform::MemoryDoor;
-using Lines = std::vector<std::string>;
 
 // A full DOOR.SYS as a board writes it, in the form the door writes back
 // (dates with dashes, graphics in upper case), so that only line 19 changes.
@@ -71,24 +75,10 @@ const Lines kFullDoorSys = {
     "1234567",                 // 52
 };
 
-std::string FileText(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 // A door with DOOR.SYS written from `lines` and named by the session.
-struct DoorSysDoor : MemoryDoor {
-  explicit DoorSysDoor(const Lines& lines) {
-    WriteFile("DOOR.SYS", FileText(lines));
-    DoorSession.dropFilePath = "DOOR.SYS";
-  }
+struct DoorSysDoor : TextDropFileDoor {
+  explicit DoorSysDoor(const Lines& lines) : TextDropFileDoor("DOOR.SYS", lines) {}
 };
-
-Lines Replaced(Lines lines, int line, const std::string& text) {
-  lines[line - 1] = text;
-  return lines;
-}
 
 TEST(DoorSys, ReadsEveryLineOfAFullFile) {
   DoorSysDoor door(kFullDoorSys);

@@ -11,6 +11,7 @@
 namespace {
 
 using format_testing::FailureOf;
+using format_testing::TextDropFileDoor;
 using format_testing::FileText;
 using format_testing::Lines;
 using format_testing::Replaced;
@@ -34,11 +35,9 @@ const Lines kDorinfo = {
     "-1",               // 13
 };
 
-struct DorinfoDoor : MemoryDoor {
-  explicit DorinfoDoor(const Lines& lines, const std::string& name = "DORINFO3.DEF") {
-    WriteFile(name, FileText(lines));
-    DoorSession.dropFilePath = name;
-  }
+struct DorinfoDoor : TextDropFileDoor {
+  explicit DorinfoDoor(const Lines& lines, const std::string& name = "DORINFO3.DEF")
+      : TextDropFileDoor(name, lines) {}
 };
 
 TEST(Dorinfo, ReadsTheLinesAndSuppliesWhatTheFileLacks) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "door/session.h"
+#include "platform/memory_fixture.h"
 #include "platform/run_time_error.h"
 
 namespace format_testing {
@@ -26,6 +28,24 @@ inline Lines Replaced(Lines lines, int line, const std::string& text) {
   lines[line - 1] = text;
   return lines;
 }
+
+/// An in-memory door whose text drop file `name` holds `lines` and is the
+/// session's drop file.
+class TextDropFileDoor : public platform::MemoryDoor {
+ public:
+  TextDropFileDoor(const std::string& name, const Lines& lines) : name_(name) {
+    WriteFile(name, FileText(lines));
+    DoorSession.dropFilePath = name;
+  }
+  /// Runs the format's writer and returns the file it left.
+  std::string WrittenBy(void (*writer)()) {
+    writer();
+    return ReadFile(name_);
+  }
+
+ private:
+  std::string name_;
+};
 
 /// A binary record of `size` bytes, filled with `fill`, written field by
 /// field at the offsets of a format's table.

@@ -10,17 +10,15 @@
 namespace {
 
 using format_testing::FailureOf;
+using format_testing::TextDropFileDoor;
 using platform::MemoryDoor;
 
 // Level, first and last name, a field the door skips, speeds, emulation, last
 // call, the two time limits, logon time.
 const std::string kLine = "A JOHN DOE 123 2400,19200 ANSI 06/11/93 60 45 12:50";
 
-struct GtuserDoor : MemoryDoor {
-  explicit GtuserDoor(const std::string& line) {
-    WriteFile("GTUSER.BBS", line + "\r\n");
-    DoorSession.dropFilePath = "GTUSER.BBS";
-  }
+struct GtuserDoor : TextDropFileDoor {
+  explicit GtuserDoor(const std::string& line) : TextDropFileDoor("GTUSER.BBS", {line}) {}
 };
 
 TEST(Gtuser, ReadsTheFieldsBetweenTheBlanks) {

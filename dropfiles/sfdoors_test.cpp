@@ -10,6 +10,7 @@
 namespace {
 
 using format_testing::FailureOf;
+using format_testing::TextDropFileDoor;
 using format_testing::FileText;
 using format_testing::Lines;
 using format_testing::Replaced;
@@ -52,15 +53,11 @@ const Lines kSfdoors = {
     "extra",            // 33
 };
 
-struct SfdoorsDoor : MemoryDoor {
-  explicit SfdoorsDoor(const Lines& lines) {
-    WriteFile("SFDOORS.DAT", FileText(lines));
-    DoorSession.dropFilePath = "SFDOORS.DAT";
-  }
+struct SfdoorsDoor : TextDropFileDoor {
+  explicit SfdoorsDoor(const Lines& lines) : TextDropFileDoor("SFDOORS.DAT", lines) {}
   std::string Written() {
     DoorSession.minutesLeft = 60;
-    WriteSfdoors();
-    return ReadFile("SFDOORS.DAT");
+    return WrittenBy(WriteSfdoors);
   }
 };
 

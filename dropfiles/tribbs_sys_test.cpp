@@ -10,6 +10,7 @@
 namespace {
 
 using format_testing::FailureOf;
+using format_testing::TextDropFileDoor;
 using format_testing::FileText;
 using format_testing::Lines;
 using format_testing::Replaced;
@@ -37,15 +38,11 @@ const Lines kTribbs = {
     "JANE SMITH",       // 18 sysop
 };
 
-struct TribbsDoor : MemoryDoor {
-  explicit TribbsDoor(const Lines& lines) {
-    WriteFile("TRIBBS.SYS", FileText(lines));
-    DoorSession.dropFilePath = "TRIBBS.SYS";
-  }
+struct TribbsDoor : TextDropFileDoor {
+  explicit TribbsDoor(const Lines& lines) : TextDropFileDoor("TRIBBS.SYS", lines) {}
   std::string Written() {
     DoorSession.minutesLeft = 60;
-    WriteTribbs();
-    return ReadFile("TRIBBS.SYS");
+    return WrittenBy(WriteTribbs);
   }
 };
 
