@@ -12,6 +12,8 @@
 #include "door/conversions.h"
 #include "door/error_trap.h"
 #include "door/session.h"
+#include "door/session_log.h"
+#include "door/settings.h"
 #include "door/shutdown.h"
 #include "dropfiles/dropfiles.h"
 #include "input/status_lines.h"
@@ -257,6 +259,7 @@ void OpenSessionPort() {
 void StartSession() {
   // Step 1: the error trap is RunDoor, around the whole program.
   RequireDos3();
+  settings::Install(settings::Load());
   DoorSession.sysopTimeAdjust = 0;
   DoorSession.lineEnd = "\r\n";
   DoorSession.escape = "\x1b";
@@ -279,6 +282,8 @@ void StartSession() {
     ReadConfiguration();
     ReadDropFile();
   }
+  // Logged once the node number is known.
+  for (const std::string& problem : settings::Current().problems) session_log::Write(problem);
 
   {
     platform::ErrorLocation scope(kLocCommonRules);

@@ -1,0 +1,50 @@
+// Lampwright's own settings: the optional lampwright.ini in the door's
+// directory. The configuration file of the board stays as it is; everything
+// the door adds is set here. A missing file means every default; an unknown
+// key or a bad value is one line in `problems` and the default.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace settings {
+
+/// The screens and keys: classic (the original screens, byte for byte) or
+/// modern (the same door with the newer screens).
+enum class Style { kClassic, kModern };
+
+/// How the caller's terminal decodes text: learned at start-up, or forced.
+enum class Charset { kAuto, kCp437, kUtf8 };
+
+struct Settings {
+  Style style = Style::kClassic;
+  Charset charset = Charset::kAuto;
+  /// Folders (in the door's directory, or paths) each holding a set of book
+  /// files, in the order the caller is offered them. Empty: the door's
+  /// directory itself.
+  std::vector<std::string> translations;
+  /// The bookmarks database, relative to the door's directory.
+  std::string bookmarks = "lampwright.db";
+  /// For drop files that do not name them (the -D command-line form).
+  std::string boardName;
+  std::string sysopFirstName;
+  std::string sysopLastName;
+  /// One readable line per unknown key, bad value or unreadable file.
+  std::vector<std::string> problems;
+};
+
+/// The settings file's name, found in any case in the door's directory.
+inline constexpr const char* kFileName = "lampwright.ini";
+
+/// Settings from the text of an INI file (the [lampwright] section).
+Settings Parse(const std::string& text);
+/// Reads lampwright.ini from the door's (current) directory; a missing file
+/// gives the defaults. Never throws: an unreadable file is a problem line.
+Settings Load();
+
+/// The settings in force for this session (the defaults until Install).
+const Settings& Current();
+/// Makes `settings` the ones in force.
+void Install(Settings settings);
+
+}  // namespace settings
