@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/reader.h"
+#include "app/translations.h"
+#include "door/settings.h"
 #include "door/session.h"
 #include "input/timeouts.h"
 #include "platform/memory_fixture.h"
@@ -54,6 +56,8 @@ class ReaderTest : public ::testing::Test {
     PortOpen(1, status, 0, 0, 0, 3, 0);
     PortArmCarrierSignal(CarrierLost);
     ReaderState = ReaderStateRecord{};
+    settings::Install(settings::Settings{});
+    library::Reset();
     // A loop that never ends stops the test instead of hanging it.
     door.system.SetTimeLimit(1000);
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/reader.h"
+#include "app/translations.h"
 #include "display/display_text.h"
 #include "door/conversions.h"
 #include "door/session.h"
@@ -133,7 +134,7 @@ void OpenBook(const std::string& number, const std::string& bookName) {
   DrawTitleBar();
   // A missing book file is created empty and shows as a book of 0 lines; one
   // that can be neither opened nor created is a run-time error for the trap.
-  platform::files::OpenRandom(kBookFile, number, kRecordLength);
+  platform::files::OpenRandom(kBookFile, library::BookFilePath(number), kRecordLength);
   ReaderState.bookBytes = platform::files::Lof(kBookFile);
   ReaderState.lineCount = static_cast<int32_t>(RoundHalfEven(
       static_cast<double>(ReaderState.bookBytes) / static_cast<double>(kRecordLength)));
