@@ -76,6 +76,16 @@ int BibleModule::BookIndex(std::string_view osis) const {
   return number > 0 ? number - 1 : -1;
 }
 
+std::string BibleModule::Description() const {
+  const char* text = module_->getDescription();
+  return text ? text : "";
+}
+
+std::string BibleModule::Language() const {
+  const char* text = module_->getLanguage();
+  return text ? text : "";
+}
+
 bool BibleModule::HasBook(std::string_view osis) const { return BookIndex(osis) >= 0; }
 
 void BibleModule::Seek(int book, int chapter, int verse) {

@@ -32,6 +32,10 @@ class BibleModule {
   static std::vector<std::string> InstalledBibles();
 
   const std::string& name() const { return name_; }
+  /// The module's description ("King James Version (1769) ..."), UTF-8.
+  std::string Description() const;
+  /// The module's language code ("en", "es"); "" when it names none.
+  std::string Language() const;
 
   /// True when the module's versification has the OSIS book `osis`.
   bool HasBook(std::string_view osis) const;

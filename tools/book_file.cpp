@@ -20,13 +20,15 @@ void EncodeBook(Book* book, std::u32string* unknown) {
   }
 }
 
-std::string BookFileBytes(const Book& book, bool psalter, const std::string& moduleName) {
+std::string BookFileBytes(const Book& book, bool psalter, const std::string& moduleName,
+                          std::vector<ChapterLines>* places, std::string_view language) {
+  if (places) places->clear();
   if (book.empty()) {
     // An empty file would show the caller a blank book; say why instead.
     return BookRecords(
         WrapWords(EncodeCp437("This book is not in the Bible module " + moduleName + "."), "", 0));
   }
-  return BookRecords(LayOutBook(book, psalter));
+  return BookRecords(LayOutBook(book, psalter, places, language));
 }
 
 bool WriteBookFile(const std::string& path, const std::string& bytes, std::string* error) {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "tools/book_layout.h"
 #include "tools/book_text.h"
 
 namespace books {
@@ -13,9 +16,13 @@ namespace books {
 /// characters left out for want of any form are appended to `unknown`.
 void EncodeBook(Book* book, std::u32string* unknown);
 
-/// The bytes of the book file of an encoded book. A book without any text
-/// gets a single line saying that `moduleName` does not carry it.
-std::string BookFileBytes(const Book& book, bool psalter, const std::string& moduleName);
+/// The bytes of the book file of an encoded book, with chapters headed in
+/// `language`; `places` (when given) receives where each chapter and verse
+/// begins. A book without any text gets a single line saying that
+/// `moduleName` does not carry it.
+std::string BookFileBytes(const Book& book, bool psalter, const std::string& moduleName,
+                          std::vector<ChapterLines>* places = nullptr,
+                          std::string_view language = "en");
 
 /// Writes `bytes` to `path` through a temporary file in the same directory
 /// renamed over it. On failure returns false with `*error` set, and neither

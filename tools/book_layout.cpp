@@ -66,15 +66,49 @@ std::vector<std::string> WrapWords(std::string_view text, std::string_view first
   return lines;
 }
 
-std::string ChapterHeading(int chapter, bool psalter) {
-  return (psalter ? "Psalm " : "Chapter ") + std::to_string(chapter);
+namespace {
+
+// The words for "Chapter" and "Psalm" by language, in code page 437 ("\xa1"
+// is the i with acute accent). Languages without a row are headed in English.
+struct HeadingWords {
+  std::string_view language;
+  std::string_view chapter;
+  std::string_view psalm;
+};
+constexpr HeadingWords kHeadingWords[] = {
+    {"en", "Chapter", "Psalm"},
+    {"es", "Cap\xa1tulo", "Salmo"},
+    {"pt", "Cap\xa1tulo", "Salmo"},
+    {"fr", "Chapitre", "Psaume"},
+    {"de", "Kapitel", "Psalm"},
+    {"it", "Capitolo", "Salmo"},
+    {"nl", "Hoofdstuk", "Psalm"},
+};
+
+}  // namespace
+
+std::string ChapterHeading(int chapter, bool psalter, std::string_view language) {
+  // "es-ES" and "es" are both Spanish.
+  const std::string_view base = language.substr(0, language.find_first_of("-_"));
+  const HeadingWords* words = &kHeadingWords[0];
+  for (const HeadingWords& row : kHeadingWords) {
+    if (row.language == base) words = &row;
+  }
+  return std::string(psalter ? words->psalm : words->chapter) + " " + std::to_string(chapter);
 }
 
-std::vector<std::string> LayOutBook(const Book& book, bool psalter) {
+std::vector<std::string> LayOutBook(const Book& book, bool psalter,
+                                    std::vector<ChapterLines>* places, std::string_view language) {
   std::vector<std::string> lines;
+  if (places) places->clear();
   for (const Chapter& chapter : book) {
     if (!lines.empty()) lines.emplace_back();
-    lines.push_back(Centred(ChapterHeading(chapter.number, psalter)));
+    lines.push_back(Centred(ChapterHeading(chapter.number, psalter, language)));
+    ChapterLines* place = nullptr;
+    if (places) {
+      places->push_back(ChapterLines{chapter.number, static_cast<int>(lines.size()), {}});
+      place = &places->back();
+    }
     int numberWidth = 1;
     for (const Verse& verse : chapter.verses) {
       numberWidth = std::max(numberWidth, Digits(verse.number));
@@ -86,6 +120,7 @@ std::vector<std::string> LayOutBook(const Book& book, bool psalter) {
           lines.push_back(std::move(line));
         }
       }
+      if (place) place->verses.emplace_back(verse.number, static_cast<int>(lines.size()) + 1);
       std::string prefix = RightAligned(verse.number, numberWidth) + " ";
       for (std::string& line : WrapWords(verse.text, prefix, indent)) {
         lines.push_back(std::move(line));

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/book_text.h"
@@ -26,11 +27,24 @@ inline constexpr int kLineWidth = 80;
 std::vector<std::string> WrapWords(std::string_view text, std::string_view firstPrefix, int indent,
                                    int width = kLineWidth);
 
-/// The heading of a chapter: "Chapter n", or "Psalm n" in the psalter.
-std::string ChapterHeading(int chapter, bool psalter);
+/// The heading of a chapter in the module's language (an ISO 639 code such
+/// as "es"; English for one without its own words): "Chapter n", or "Psalm n"
+/// in the psalter. Code page 437.
+std::string ChapterHeading(int chapter, bool psalter, std::string_view language = "en");
 
-/// The display lines of a whole book (text in code page 437).
-std::vector<std::string> LayOutBook(const Book& book, bool psalter);
+/// Where a chapter's heading and each of its verses begin in the laid-out
+/// book (line numbers from 1, as the door counts book-file records).
+struct ChapterLines {
+  int chapter = 0;
+  int heading = 0;
+  std::vector<std::pair<int, int>> verses;  // verse number, its first line
+};
+
+/// The display lines of a whole book (text in code page 437); with `places`,
+/// also where each chapter and verse begins.
+std::vector<std::string> LayOutBook(const Book& book, bool psalter,
+                                    std::vector<ChapterLines>* places = nullptr,
+                                    std::string_view language = "en");
 
 /// The book file: each line blank-padded (or cut) to an 80-byte record.
 std::string BookRecords(const std::vector<std::string>& lines);

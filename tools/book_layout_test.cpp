@@ -71,7 +71,8 @@ TEST(LayOutBook, HeadingsNumbersTitlesAndBlankLines) {
          "And a river went out of Eden to water the garden; and from thence it "
          "was parted, and became into four heads."}}},
   };
-  std::vector<std::string> lines = LayOutBook(book, false);
+  std::vector<ChapterLines> places;
+  std::vector<std::string> lines = LayOutBook(book, false, &places);
   std::vector<std::string> expected = {
       std::string(35, ' ') + "Chapter 1",
       "1 In the beginning.",
@@ -84,9 +85,34 @@ TEST(LayOutBook, HeadingsNumbersTitlesAndBlankLines) {
       "   parted, and became into four heads.",
   };
   EXPECT_EQ(lines, expected);
+  // Line numbers as the door counts records: a psalm title before verse 1
+  // belongs to the chapter, not to the verse.
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[0].chapter, 1);
+  EXPECT_EQ(places[0].heading, 1);
+  EXPECT_EQ(places[0].verses, (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}}));
+  EXPECT_EQ(places[1].chapter, 2);
+  EXPECT_EQ(places[1].heading, 5);
+  EXPECT_EQ(places[1].verses, (std::vector<std::pair<int, int>>{{1, 7}, {10, 8}}));
   EXPECT_EQ(LayOutBook({{23, {{1, {}, "The LORD"}}}}, true)[0], std::string(36, ' ') + "Psalm 23");
   EXPECT_EQ(ChapterHeading(150, true), "Psalm 150");
   EXPECT_EQ(ChapterHeading(50, false), "Chapter 50");
+}
+
+TEST(ChapterHeading, InTheModulesLanguageWhereItIsKnown) {
+  struct Case {
+    const char* language;
+    bool psalter;
+    const char* heading;
+  };
+  for (const Case& c : {Case{"es", false, "Cap\xa1tulo 3"}, Case{"es", true, "Salmo 3"},
+                        Case{"es-ES", true, "Salmo 3"}, Case{"en", false, "Chapter 3"},
+                        Case{"de", false, "Kapitel 3"}, Case{"fr", true, "Psaume 3"},
+                        Case{"grc", false, "Chapter 3"}, Case{"", true, "Psalm 3"}}) {
+    EXPECT_EQ(ChapterHeading(3, c.psalter, c.language), c.heading) << c.language;
+  }
+  EXPECT_EQ(LayOutBook({{1, {{1, {}, "x"}}}}, false, nullptr, "es")[0],
+            std::string(35, ' ') + "Cap\xa1tulo 1");
 }
 
 TEST(BookRecords, EachLineIsOneBlankPaddedRecordOfEightyBytes) {

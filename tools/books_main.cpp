@@ -1,19 +1,29 @@
 // lampwright-books: writes the door's 66 book files "1" to "66" from an
-// installed SWORD Bible module. The door itself never links the Bible
-// library; it only reads these files.
+// installed SWORD Bible module, with the index of chapters and verses beside
+// them. The door itself never links the Bible library; it only reads these
+// files.
 //
-//   lampwright-books [--module NAME] [--out DIR]
+//   lampwright-books [--module NAME]... [--out DIR]
+//
+// One module is written into DIR itself; several are written side by side,
+// each into DIR/NAME, the folders lampwright.ini's translations key names.
+// Each set is built in a staging folder first and moved into place only when
+// every file of it is written, so a build that fails half way (a full disk)
+// leaves the previous set as it was.
 //
 // Progress goes to standard error, one line a book. The exit status is 0
-// when all 66 files were written, 1 on any failure (2 for a bad option).
+// when all files were written, 1 on any failure (2 for a bad option).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tools/bible_module.h"
 #include "tools/book_file.h"
+#include "tools/book_index.h"
+#include "tools/cp437_encode.h"
 #include "tools/osis_books.h"
 
 namespace {
@@ -21,13 +31,18 @@ namespace {
 constexpr const char* kDefaultModule = "engKJV2006eb";
 
 constexpr const char* kUsage =
-    "usage: lampwright-books [--module NAME] [--out DIR]\n"
+    "usage: lampwright-books [--module NAME]... [--out DIR]\n"
     "Writes the book files 1 to 66 of the Lampwright door from a SWORD Bible module.\n"
-    "  --module NAME  the module to read (default engKJV2006eb, the King James Version)\n"
+    "  --module NAME  the module to read (default engKJV2006eb, the King James Version);\n"
+    "                 given more than once, each module goes into DIR/NAME\n"
     "  --out DIR      the directory to write to, made when missing (default .)\n";
 
+// The staging folder inside the target, on the same file system, so that
+// moving its files into place is a rename each.
+constexpr const char* kStagingName = ".lampwright-books.new";
+
 struct Options {
-  std::string module = kDefaultModule;
+  std::vector<std::string> modules;
   std::string out = ".";
 };
 
@@ -39,7 +54,8 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
       *help = true;
       return true;
     }
-    std::string* value = arg == "--module" ? &options->module
+    std::string module;
+    std::string* value = arg == "--module" ? &module
                          : arg == "--out"  ? &options->out
                                            : nullptr;
     if (!value) {
@@ -51,7 +67,105 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
       return false;
     }
     *value = argv[++i];
+    if (value == &module) options->modules.push_back(module);
   }
+  if (options->modules.empty()) options->modules.push_back(kDefaultModule);
+  return true;
+}
+
+std::string Plural(long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+namespace fs = std::filesystem;
+
+// Moves every file of `staging` into `target` (a rename each, replacing the
+// file of the same name) and removes `staging`.
+bool MoveIntoPlace(const fs::path& staging, const fs::path& target, std::string* error) {
+  std::error_code failure;
+  for (const fs::directory_entry& entry : fs::directory_iterator(staging, failure)) {
+    fs::rename(entry.path(), target / entry.path().filename(), failure);
+    if (failure) {
+      *error = "cannot move " + entry.path().string() + " into " + target.string() + ": " +
+               failure.message();
+      return false;
+    }
+  }
+  if (failure) {
+    *error = "cannot read " + staging.string() + ": " + failure.message();
+    return false;
+  }
+  fs::remove(staging, failure);
+  return true;
+}
+
+void ReportUnknown(const std::u32string& unknown);
+
+// Writes the set of one module into `target`; false after saying why.
+bool BuildSet(books::BibleModule& module, const fs::path& target) {
+  std::error_code failure;
+  fs::create_directories(target, failure);
+  if (failure) {
+    std::fprintf(stderr, "lampwright-books: cannot make %s: %s\n", target.string().c_str(),
+                 failure.message().c_str());
+    return false;
+  }
+  const fs::path staging = target / kStagingName;
+  fs::remove_all(staging, failure);  // left by a build that was cut off
+  fs::create_directories(staging, failure);
+  if (failure) {
+    std::fprintf(stderr, "lampwright-books: cannot make %s: %s\n", staging.string().c_str(),
+                 failure.message().c_str());
+    return false;
+  }
+  auto fail = [&](const std::string& error) {
+    std::fprintf(stderr, "lampwright-books: %s\n", error.c_str());
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    std::fprintf(stderr, "The files in %s were left as they were.\n", target.string().c_str());
+    return false;
+  };
+
+  auto start = std::chrono::steady_clock::now();
+  const std::string language = module.Language();
+  std::fprintf(stderr, "Writing the book files from %s into %s\n", module.name().c_str(),
+               target.string().c_str());
+  std::u32string unknown;
+  std::string error;
+  long verses = 0, chapters = 0;
+  std::vector<books::IndexedBook> index;
+  for (const books::OsisBook& entry : books::kOsisBooks) {
+    books::Book book = module.ReadBook(entry.osis);
+    books::EncodeBook(&book, &unknown);
+    long bookVerses = 0;
+    for (const books::Chapter& chapter : book) bookVerses += chapter.verses.size();
+    std::fprintf(stderr, "%.*s %d/66 ... %s, %s%s\n", static_cast<int>(entry.name.size()),
+                 entry.name.data(), entry.number,
+                 Plural(static_cast<long>(book.size()), "chapter", "chapters").c_str(),
+                 Plural(bookVerses, "verse", "verses").c_str(),
+                 book.empty() ? " (not in this module)" : "");
+    chapters += book.size();
+    verses += bookVerses;
+    books::IndexedBook indexed;
+    indexed.number = entry.number;
+    const std::string bytes =
+        books::BookFileBytes(book, entry.psalter, module.name(), &indexed.chapters, language);
+    index.push_back(std::move(indexed));
+    if (!books::WriteBookFile((staging / std::to_string(entry.number)).string(), bytes, &error)) {
+      return fail(error);
+    }
+  }
+  std::u32string ignored;
+  const std::string text = books::IndexText(
+      module.name(), books::EncodeCp437(module.Description(), &ignored), language, index);
+  if (!books::WriteBookFile((staging / books::kIndexFileName).string(), text, &error)) {
+    return fail(error);
+  }
+  if (!MoveIntoPlace(staging, target, &error)) return fail(error);
+  ReportUnknown(unknown);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(stderr, "66 book files written: %ld verses in %ld chapters (%.1f s)\n", verses,
+               chapters, seconds);
   return true;
 }
 
@@ -97,46 +211,21 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-
-  std::string error;
-  std::unique_ptr<books::BibleModule> module = books::BibleModule::Open(options.module, &error);
-  if (!module) {
-    ReportMissingModule(error);
-    return 1;
-  }
-  std::error_code failure;
-  std::filesystem::create_directories(options.out, failure);
-  if (failure) {
-    std::fprintf(stderr, "lampwright-books: cannot make %s: %s\n", options.out.c_str(),
-                 failure.message().c_str());
-    return 1;
-  }
-
-  auto start = std::chrono::steady_clock::now();
-  std::fprintf(stderr, "Writing the book files from %s into %s\n", options.module.c_str(),
-               options.out.c_str());
-  std::u32string unknown;
-  long verses = 0, chapters = 0;
-  for (const books::OsisBook& entry : books::kOsisBooks) {
-    books::Book book = module->ReadBook(entry.osis);
-    books::EncodeBook(&book, &unknown);
-    long bookVerses = 0;
-    for (const books::Chapter& chapter : book) bookVerses += chapter.verses.size();
-    std::fprintf(stderr, "%.*s %d/66 ... %zu chapters, %ld verses%s\n",
-                 static_cast<int>(entry.name.size()), entry.name.data(), entry.number, book.size(),
-                 bookVerses, book.empty() ? " (not in this module)" : "");
-    chapters += book.size();
-    verses += bookVerses;
-    std::string path = (std::filesystem::path(options.out) / std::to_string(entry.number)).string();
-    if (!books::WriteBookFile(path, books::BookFileBytes(book, entry.psalter, options.module),
-                              &error)) {
-      std::fprintf(stderr, "lampwright-books: %s\n", error.c_str());
+  // Every module must be there before any set is written.
+  std::vector<std::unique_ptr<books::BibleModule>> modules;
+  for (const std::string& name : options.modules) {
+    std::string error;
+    modules.push_back(books::BibleModule::Open(name, &error));
+    if (!modules.back()) {
+      ReportMissingModule(error);
       return 1;
     }
   }
-  ReportUnknown(unknown);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(stderr, "66 book files written: %ld verses in %ld chapters (%.1f s)\n", verses,
-               chapters, seconds);
+  const bool sideBySide = modules.size() > 1;
+  for (const auto& module : modules) {
+    const fs::path target =
+        sideBySide ? fs::path(options.out) / module->name() : fs::path(options.out);
+    if (!BuildSet(*module, target)) return 1;
+  }
   return 0;
 }
