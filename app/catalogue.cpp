@@ -9,6 +9,7 @@
 #include "display/screen_primitives.h"
 #include "door/conversions.h"
 #include "door/session.h"
+#include "door/session_log.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "input/get_input.h"
@@ -192,7 +193,10 @@ void Catalogue() {
   // The viewer's key poll overwrites inputText, so keep the choice.
   const std::string choice = DoorSession.inputText;
   const std::string letter = ToUpper(choice);
-  if (letter == "E") ExitDoor("Y");
+  if (letter == "E") {
+    session_log::NoteEnd("the caller chose E");
+    ExitDoor("Y");
+  }
   if (letter == "H") {
     ShowHelp();
     return;

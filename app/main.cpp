@@ -1,15 +1,76 @@
 // Lampwright: the program a BBS starts for one caller.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "app/reader.h"
 #include "door/error_trap.h"
 #include "platform/system_linux.h"
 #include "serial/port.h"
 
+namespace {
+
+constexpr const char kUsage[] =
+    "Usage: lampwright CONFIG-FILE [/FD] [/n]\n"
+    "       lampwright -D DROP-FILE [-N NODE] [/FD]\n"
+    "       lampwright LOCAL\n"
+    "       lampwright --help | -h | --version\n"
+    "\n"
+    "Lampwright is a BBS door for reading the Bible. Run it in the directory that\n"
+    "holds the book files \"1\" to \"66\" (made by lampwright-books).\n"
+    "\n"
+    "  CONFIG-FILE   four lines: the drop file's path (%PCBDRIVE%, %PCBDIR%,\n"
+    "                %PCBNODE% and %WCNODEID% replaced from the environment), the\n"
+    "                board's name, the sysop's first and last names; GTUSER.BBS\n"
+    "                adds the port and the node as lines 5 and 6\n"
+    "  -D DROP-FILE  the drop file itself (DOOR.SYS, DOOR32.SYS, PCBOARD.SYS,\n"
+    "                USERS.SYS, DORINFOx.DEF, CALLINFO.BBS, SFDOORS.DAT, GTUSER.BBS,\n"
+    "                TRIBBS.SYS, USERINFO.DAT; the name's ending picks the kind);\n"
+    "                the board's and sysop's names come from lampwright.ini\n"
+    "  -N NODE       the node number (else the drop file's)\n"
+    "  LOCAL         a session for the sysop on this terminal, no board or line\n"
+    "  /FD           drive the line through the FOSSIL-style open\n"
+    "  /n            an interrupt number (no effect on Linux)\n"
+    "\n"
+    "Environment:\n"
+    "  LAMPWRIGHT_COM<n>    the line of port n: a tty path, fd:N, stdio, with\n"
+    "                       telnet: in front for a telnet line (unset: standard\n"
+    "                       input and output when they are a terminal or socket,\n"
+    "                       else /dev/ttyS<n-1>)\n"
+    "  LAMPWRIGHT_CONSOLE   a terminal to show the sysop's console on (/dev/pts/N),\n"
+    "                       or none\n"
+    "  LAMPWRIGHT_DRIVE_C   the directory the C: drive of DOS paths stands for\n"
+    "  SHELL                the sysop's shell (F5)\n"
+    "  PCBDRIVE PCBDIR PCBNODE WCNODEID   replaced in the drop file's path\n"
+    "\n"
+    "Settings: lampwright.ini in the door's directory (style, charset,\n"
+    "translations, bookmarks, board_name, sysop_first_name, sysop_last_name);\n"
+    "see lampwright.ini.sample. Failures: GHOUSE.ERR and lampwright.log there.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::unique_ptr<platform::System> system = platform::MakeLinuxSystem(argc, argv);
-  platform::SetCurrent(system.get());
-  PortInstallSignalHandlers();
-  int code = RunDoor(RunReader);
-  platform::SetCurrent(nullptr);
-  system.reset();  // restores the sysop's terminal
+  if (argc >= 2) {
+    const char* first = argv[1];
+    if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(first, "--version") == 0) {
+      std::puts("Lampwright 1.0");
+      return 0;
+    }
+  }
+  std::string failure;
+  int code = 0;
+  {
+    std::unique_ptr<platform::System> system = platform::MakeLinuxSystem(argc, argv);
+    platform::SetCurrent(system.get());
+    PortInstallSignalHandlers();
+    code = RunDoor(RunReader);
+    failure = StartupFailure();
+    platform::SetCurrent(nullptr);
+  }  // the system goes: the sysop's terminal is restored
+  if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
   return code;
 }

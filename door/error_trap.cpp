@@ -5,6 +5,7 @@
 
 #include "display/screen_primitives.h"
 #include "door/conversions.h"
+#include "door/session_log.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
@@ -114,6 +115,26 @@ void AppendToLog(const std::string& line) {
 
 }  // namespace
 
+namespace {
+bool g_sessionStarted = false;
+std::string g_startupFailure;
+}  // namespace
+
+void MarkSessionStarted() { g_sessionStarted = true; }
+
+std::string StartupFailure() { return g_startupFailure; }
+
+void EndSessionLog() {
+  const std::string text = session_log::EndText("ended");
+  session_log::WriteEnd("ended");
+  if (!g_sessionStarted && g_startupFailure.empty()) {
+    // "end: <how>, N minutes used": the how is what the sysop needs.
+    std::string how = text.substr(5);
+    how = how.substr(0, how.rfind(", "));
+    g_startupFailure = "lampwright: the session could not start: " + how;
+  }
+}
+
 std::string ErrorMessageTable(int number) {
   for (const ErrorMessage& entry : kErrorMessages) {
     if (entry.number == number) return entry.text;
@@ -127,12 +148,19 @@ std::string ErrorLogLine(int number, int location, const std::string& date,
          date + " AT " + time;
 }
 
-void ReportFatalError(int number, int location) {
+void ReportFatalError(int number, int location, const std::string& path,
+                      const std::string& reason) {
   platform::System& system = platform::Current();
+  std::string how = "error " + std::to_string(number) + " (" + ErrorMessageTable(number) +
+                    ") at " + std::to_string(location);
+  if (!path.empty()) how += ": " + path;
+  if (!reason.empty()) how += ": " + reason;
+  session_log::NoteFailure(how);
   ShowErrorScreen(ErrorMessageTable(number));
   system.Present();
   system.SleepTicks(kWaitTicks, true);
   AppendToLog(ErrorLogLine(number, location, system.Date(), system.TimeOfDay()));
+  EndSessionLog();
   // The port is released even after a failed log write, so the line is never
   // left held when the door is gone.
   try {

@@ -52,8 +52,21 @@ std::string ErrorMessageTable(int number);
 /// The GHOUSE.ERR line for a failure at `date` (MM-DD-YYYY) and `time`.
 std::string ErrorLogLine(int number, int location, const std::string& date,
                          const std::string& time);
-/// Reports the failure and ends the program (by EndProgram).
-[[noreturn]] void ReportFatalError(int number, int location);
+/// Reports the failure and ends the program (by EndProgram). `path` and
+/// `reason` (the system's words) go to the session log when known.
+[[noreturn]] void ReportFatalError(int number, int location, const std::string& path = "",
+                                   const std::string& reason = "");
+
+/// The end of a session that failed before it began (no configuration file,
+/// an unreadable drop file, no line), as one line for standard error; "" when
+/// the session started or has not ended.
+std::string StartupFailure();
+/// Marks the session as begun: later ends are not start-up failures.
+void MarkSessionStarted();
+
+/// Writes the session's end line (once) and, before the session began, keeps
+/// the start-up failure line.
+void EndSessionLog();
 
 /// Runs `body` under the program-wide error trap: a run-time error goes to
 /// ReportFatalError; the program's end (ExitDoor, the trap) unwinds to here.

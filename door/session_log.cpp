@@ -1,6 +1,8 @@
 #include "door/session_log.h"
 
 #include "door/session.h"
+#include "door/settings.h"
+#include "serial/port.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
@@ -33,6 +35,80 @@ void Write(const std::string& text) {
       }
     }
   }
+}
+
+}  // namespace session_log
+
+namespace session_log {
+
+namespace {
+
+std::string g_endHow;
+bool g_endWritten = false;
+
+const char* DropFileKindName(int kind) {
+  static const char* const kNames[] = {"no drop file", "PCBOARD.SYS", "USERS.SYS",
+                                       "DOOR.SYS",     "CALLINFO.BBS", "drop file",
+                                       "DORINFOx.DEF", "SFDOORS.DAT", "USERINFO.DAT",
+                                       "GTUSER.BBS",   "TRIBBS.SYS",  "DOOR32.SYS"};
+  if (kind < 0 || kind >= static_cast<int>(sizeof kNames / sizeof kNames[0])) return "drop file";
+  return kNames[kind];
+}
+
+std::string LineText() {
+  if (DoorSession.localMode == 1) return "local";
+  const std::string port = "COM" + std::to_string(DoorSession.comPort);
+  std::string setting = platform::Current().GetEnv("LAMPWRIGHT_" + port);
+  if (setting.empty()) setting = PortLineSpec();
+  if (setting.empty()) setting = "/dev/ttyS" + std::to_string(DoorSession.comPort - 1);
+  return port + " (" + setting + ")";
+}
+
+}  // namespace
+
+std::string StartText() {
+  const settings::Settings& settings = settings::Current();
+  std::string text = "start: caller " + DoorSession.userName + ", ";
+  if (DoorSession.dropFileKind == kDropNone) {
+    text += "LOCAL";
+  } else {
+    text += std::string(DropFileKindName(DoorSession.dropFileKind)) + " " +
+            platform::files::Resolve(DoorSession.dropFilePath);
+  }
+  text += ", line " + LineText();
+  text += ", terminal ";
+  text += DoorSession.ansiTerminal == -1 ? "ANSI" : "plain";
+  text += ", charset ";
+  text += settings.charset == settings::Charset::kUtf8 ? "UTF-8" : "CP437";
+  return text;
+}
+
+void WriteStart() { Write(StartText()); }
+
+void NoteEnd(const std::string& how) {
+  if (g_endHow.empty()) g_endHow = how;
+}
+
+void NoteFailure(const std::string& how) {
+  g_endHow = g_endHow.empty() ? how : g_endHow + ", then " + how;
+}
+
+std::string EndText(const std::string& fallback) {
+  const int now = platform::MinuteOfDay();
+  const int used = ((now - DoorSession.doorStartMinute) % 1440 + 1440) % 1440;
+  return "end: " + (g_endHow.empty() ? fallback : g_endHow) + ", " + std::to_string(used) +
+         (used == 1 ? " minute" : " minutes") + " used";
+}
+
+void WriteEnd(const std::string& fallback) {
+  if (g_endWritten) return;
+  g_endWritten = true;
+  Write(EndText(fallback));
+}
+
+void Reset() {
+  g_endHow.clear();
+  g_endWritten = false;
 }
 
 }  // namespace session_log

@@ -17,4 +17,23 @@ void Write(const std::string& text);
 std::string FormatLine(const std::string& date, const std::string& time, int node,
                        const std::string& text);
 
+/// The session's start line: caller, drop-file kind and path, line, terminal
+/// kind and charset.
+std::string StartText();
+void WriteStart();
+
+/// Says how the session is ending ("the caller chose E", "time limit"...).
+/// The first reason noted stands, so an exit that then fails itself still
+/// shows what began it.
+void NoteEnd(const std::string& how);
+/// A failure of the end itself (or the whole end when nothing was noted):
+/// "carrier lost, then error 70 (Permission denied) at 31: ...".
+void NoteFailure(const std::string& how);
+/// The end line: how it ended (NoteEnd, else `fallback`) and the minutes used.
+std::string EndText(const std::string& fallback);
+/// Writes the end line once; later calls do nothing.
+void WriteEnd(const std::string& fallback);
+/// Forgets the noted end and the written lines (tests start clean).
+void Reset();
+
 }  // namespace session_log

@@ -61,6 +61,7 @@ void ExitDoor(const std::string& mode) {
   }
   if (DoorSession.localMode == 0) PortClose();
   platform::files::CloseAll();
+  EndSessionLog();
   platform::Current().Present();
   platform::EndProgram();
 }

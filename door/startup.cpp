@@ -38,6 +38,11 @@ constexpr int kLocCommonRules = 11;
 constexpr int kLocStatusLines = 12;
 constexpr int kLocOpenPort = 14;
 
+// The drop file and node of the "-D dropfile -N node" form; empty and 0 in
+// the configuration file's form.
+std::string g_commandLineDropFile;
+int16_t g_commandLineNode = 0;
+
 // The FOSSIL driver's answer when it is present.
 constexpr int16_t kFossilSignature = 0x1954;
 // Flow control of every port open: RTS/CTS and XON/XOFF.
@@ -84,6 +89,7 @@ void RequireDos3() {
   LocalBell();
   LocalClear();
   LocalText("\r\nThis program requires the use of DOS 3.x and above!!\r\n");
+  session_log::NoteEnd("the DOS version is below 3");
   LocalBell();
   WaitSeconds(3);
   ExitDoor("N");
@@ -95,6 +101,7 @@ void RequireDos3() {
   DrawBigText("ERROR!", "#", 8, 20, PackAttribute(31, 4));
   platform::Current().Screen().SetCursor(20, 20);
   LocalText("No Configuration file has been specified!");
+  session_log::NoteEnd("no configuration file was given (lampwright --help shows the forms)");
   WaitSeconds(3);
   // Nothing is written back: the exit routine does not run.
   files::CloseAll();
@@ -111,6 +118,20 @@ void ReadConfiguration() {
   DoorSession.sysopFirstName = Trim(files::LineInput(g_configFile));
   DoorSession.sysopLastName = Trim(files::LineInput(g_configFile));
   DoorSession.sysopName = DoorSession.sysopFirstName + " " + DoorSession.sysopLastName;
+}
+
+// The "-D" form: the board's and the sysop's names come from the settings file
+// (a drop file that holds them overrides them), the node from "-N" when given.
+void ReadCommandLineDropFile() {
+  platform::ErrorLocation scope(kLocReadConfiguration);
+  const settings::Settings& settings = settings::Current();
+  DoorSession.dropFilePath = ReplaceConfigNames(ToUpper(g_commandLineDropFile));
+  DoorSession.bbsName = settings.boardName;
+  DoorSession.sysopFirstName = settings.sysopFirstName;
+  DoorSession.sysopLastName = settings.sysopLastName;
+  DoorSession.sysopName = DoorSession.sysopFirstName + " " + DoorSession.sysopLastName;
+  ReadDropFile();
+  if (g_commandLineNode > 0) DoorSession.nodeNumber = g_commandLineNode;
 }
 
 // Step 13: the output cursor takes the local console's, kept out of the
@@ -184,7 +205,29 @@ std::string ReadCommandTail() {
 void ReadCommandLine() {
   const std::string tail = ReadCommandTail();
   DoorSession.commandTail = tail;
-  const std::vector<std::string> words = Words(tail);
+  g_commandLineDropFile.clear();
+  g_commandLineNode = 0;
+  std::vector<std::string> words = Words(tail);
+  if (!words.empty() && words[0] == "-D") {
+    // The form Linux boards use: "-D dropfile [-N node]", no configuration
+    // file. The words it takes are removed, so "/FD" and an interrupt word
+    // are found among the rest as in the configuration file's form.
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < words.size(); ++i) {
+      if ((words[i] == "-D" || words[i] == "-N") && i + 1 < words.size()) {
+        if (words[i] == "-D") {
+          g_commandLineDropFile = words[i + 1];
+        } else {
+          g_commandLineNode = TextToInt16(words[i + 1]);
+        }
+        ++i;
+        continue;
+      }
+      rest.push_back(words[i]);
+    }
+    words = rest;
+    words.insert(words.begin(), std::string());
+  }
   for (size_t i = 1; i < words.size(); ++i) {
     if (words[i].find("%IRQ%") != std::string::npos) {
       DoorSession.irqNumber = TextToInt16(platform::Current().GetEnv("IRQ"));
@@ -250,6 +293,8 @@ void OpenSessionPort() {
     if (DoorSession.fossilStatus == kFossilSignature) return;
     ClearScreen(0);
     DisplayText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+    session_log::NoteEnd("the FOSSIL-style open of COM" + std::to_string(DoorSession.comPort) +
+                         " failed");
     WaitSeconds(5);
     ExitDoor("Y");
   }
@@ -276,6 +321,8 @@ void StartSession() {
 
   if (TailHasWord(DoorSession.commandTail, "LOCAL")) {
     ApplyLocalDefaults();
+  } else if (!g_commandLineDropFile.empty()) {
+    ReadCommandLineDropFile();
   } else {
     DoorSession.configPath = Trim(DoorSession.configPath);
     if (DoorSession.configPath.empty()) NoConfigurationFile();
@@ -301,11 +348,13 @@ void StartSession() {
   // Armed in a LOCAL session too: SIGHUP or SIGTERM (the sysop's terminal
   // closed, a shutdown) then ends it the same orderly way.
   PortArmCarrierSignal(CarrierLost);
+  MarkSessionStarted();
 }
 
 void DetectTerminal() {
   if (DoorSession.localMode == 1) {
     DoorSession.ansiTerminal = -1;
+    session_log::WriteStart();
     return;
   }
   platform::ErrorLocation scope(kLocDetectTerminal);
@@ -314,8 +363,10 @@ void DetectTerminal() {
       DoorSession.ansiTerminal = -1;
       // Whatever else the terminal sent must not reach the first prompt.
       PortPurgeInput();
+      session_log::WriteStart();
       return;
     }
   }
   // No answer: ansiTerminal keeps what the drop file gave.
+  session_log::WriteStart();
 }

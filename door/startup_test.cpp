@@ -176,6 +176,39 @@ TEST(StartSession, FromDoorSysToAReadySession) {
   EXPECT_TRUE(door.system.CallerReceived().empty());
 }
 
+// Linux boards name the drop file (and the node) on the command line; the
+// board's and sysop's names then come from lampwright.ini.
+TEST(StartSession, DropFileAndNodeOnTheCommandLine) {
+  struct Case {
+    const char* tail;
+    int16_t node;
+    int16_t useFossil;
+    int16_t irqNumber;
+  };
+  const Case cases[] = {
+      {"-D door.sys -N 3", 3, 0, 0},
+      {"-d door.sys -n 12 /FD", 12, 1, 0},
+      {"-D door.sys /5", 1, 0, 5},  // DOOR.SYS line 40 holds node 1
+  };
+  for (const Case& c : cases) {
+    BoardDoor door(c.tail);
+    door.WriteFile("lampwright.ini",
+                   "[lampwright]\nboard_name = Linux Board\nsysop_first_name = Ada\n"
+                   "sysop_last_name = Admin\n");
+    EXPECT_FALSE(door.Run([] { StartSession(); })) << c.tail;
+    const DoorSessionRecord& s = DoorSession;
+    EXPECT_EQ(s.dropFilePath, "DOOR.SYS") << c.tail;
+    EXPECT_EQ(s.dropFileKind, kDropDoorSys) << c.tail;
+    EXPECT_EQ(s.configPath, "") << c.tail;
+    EXPECT_EQ(s.bbsName, "Linux Board") << c.tail;
+    EXPECT_EQ(s.sysopName, "Ada Admin") << c.tail;
+    EXPECT_EQ(s.nodeNumber, c.node) << c.tail;
+    EXPECT_EQ(s.useFossil, c.useFossil) << c.tail;
+    EXPECT_EQ(s.irqNumber, c.irqNumber) << c.tail;
+    EXPECT_EQ(s.firstName, "JOHN") << c.tail;
+  }
+}
+
 TEST(StartSession, CallerToFarewellInMemory) {
   struct Case {
     const char* reply;  // the terminal's answer to the cursor-position request

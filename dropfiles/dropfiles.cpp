@@ -8,6 +8,7 @@
 #include "door/conversions.h"
 #include "door/error_trap.h"
 #include "door/session.h"
+#include "door/session_log.h"
 #include "door/startup.h"
 #include "dropfiles/formats.h"
 #include "input/timeouts.h"
@@ -117,6 +118,8 @@ void ReadDropFile() {
     return;
   }
   // Nothing is written back: the session has no drop file.
+  session_log::NoteEnd(DoorSession.dropFilePath +
+                       ": not a drop file this door reads (its name ends in none of the formats)");
   ShowConfigurationError();
   files::CloseAll();
   platform::EndProgram();
@@ -173,7 +176,12 @@ void RequireDropFile(const std::string& path, int tag) {
   screen.SetCursor(19, 20);
   LocalText("Error reading System File!!");
   WaitSeconds(4);
-  ReportFatalError(53, tag);
+  std::string resolved = path;
+  try {
+    resolved = files::Resolve(path);
+  } catch (const platform::RunTimeError&) {
+  }
+  ReportFatalError(53, tag, resolved, "cannot be opened for reading");
 }
 
 void ApplyCommonRules() {

@@ -6,6 +6,7 @@
 
 #include "door/conversions.h"
 #include "door/session.h"
+#include "door/session_log.h"
 #include "dropfiles/dropfiles.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
@@ -188,6 +189,7 @@ void TakeSpeedsOrEnd(const Record& sys) {
   s.lockedSpeed = Trim(Bytes(sys, kLockedSpeed, kSpeedSize));
   if (s.connectSpeed.empty()) {
     // The board wrote no caller: nothing more is read and nothing is said.
+    session_log::NoteEnd("PCBOARD.SYS names no caller (no connect speed)");
     files::CloseAll();
     platform::EndProgram();
   }

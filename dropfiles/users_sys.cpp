@@ -7,6 +7,7 @@
 #include "door/conversions.h"
 #include "door/error_trap.h"
 #include "door/session.h"
+#include "door/session_log.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/pcboard_common.h"
@@ -84,6 +85,7 @@ void RequireWholePcboardSys(const std::string& path) {
   platform::LocalScreen& screen = platform::Current().Screen();
   screen.ConsoleWrite("\a");
   screen.ConsoleWrite("Error reading PCBOARD.SYS");
+  session_log::NoteEnd(files::Resolve(path) + ": not a whole PCBOARD.SYS record");
   WaitSeconds(4);
   platform::EndProgram();
 }

@@ -12,6 +12,7 @@
 #include "display/screen_primitives.h"
 #include "door/error_trap.h"
 #include "door/session.h"
+#include "door/session_log.h"
 #include "door/shutdown.h"
 #include "input/chat_shell.h"
 #include "input/status_lines.h"
@@ -249,7 +250,10 @@ Step ToggleCallerAlarm() {
   ShowHelpLine();
   return Step::kGoOn;
 }
-Step ReturnToBbs() { ExitDoor("Y"); }
+Step ReturnToBbs() {
+  session_log::NoteEnd("the sysop pressed F8");
+  ExitDoor("Y");
+}
 Step ToggleLocalDisplay() {
   if (DoorSession.localDisplayOn == -1) {
     LocalDisplayOff();

@@ -9,6 +9,7 @@
 #include "door/conversions.h"
 #include "door/error_trap.h"
 #include "door/session.h"
+#include "door/session_log.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "platform/run_time_error.h"
@@ -45,6 +46,7 @@ void ShowInactivityTimeout(int limit) {
   NewLine(2);
   ShowNotice("Keyboard timeout after" + NumberWithSign(limit / 60) + "." +
              std::to_string(limit % 60 * 100 / 60) + " minutes . . .");
+  session_log::NoteEnd("inactivity (no key for " + std::to_string(limit) + " seconds)");
   WaitSeconds(3);
   ExitDoor("Y");
 }
@@ -52,6 +54,7 @@ void ShowInactivityTimeout(int limit) {
 void ShowTimeExpired() {
   NewLine(1);
   ShowNotice("Sorry, but your time has expired!");
+  session_log::NoteEnd("time limit");
   ExitDoor("Y");
 }
 
@@ -113,6 +116,8 @@ void CarrierLost() {
   // Clearing the screen still sends to the dead line; the signal that send
   // raises must not bring us back here.
   PortDisarmCarrierSignal();
+  const std::string signal = PortCarrierSignalName();
+  session_log::NoteEnd(signal.empty() ? "carrier lost" : "signal " + signal);
   if (DoorSession.localDisplayOn == -1) {
     ClearScreen(0);
     // The caller is gone: the message is for the sysop's screen only.

@@ -107,7 +107,7 @@ bool IsDirectory(const std::string& path) {
 [[noreturn]] void FailErrno(int error, const std::string& resolved) {
   int number = ErrorFromErrno(error);
   if (number == kFileNotFound && !IsDirectory(ParentOf(resolved))) number = kPathNotFound;
-  Fail(number);
+  throw RunTimeError(number, resolved, std::strerror(error));
 }
 
 OpenFile& Get(int number) {
@@ -144,7 +144,7 @@ int OpenDescriptor(const std::string& resolved, int flags, bool readOnlyFallback
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    Fail(kPathFileAccess);
+    throw RunTimeError(kPathFileAccess, resolved, std::strerror(EISDIR));
   }
   return fd;
 }
@@ -266,7 +266,9 @@ std::string Resolve(const std::string& path) {
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     // A DOS drive: only C:, and only where the sysop says what it stands for.
     std::string driveC = Current().GetEnv("LAMPWRIGHT_DRIVE_C");
-    if ((rest[0] | 0x20) != 'c' || driveC.empty()) Fail(kPathNotFound);
+    if ((rest[0] | 0x20) != 'c' || driveC.empty()) {
+      throw RunTimeError(kPathNotFound, path, "no LAMPWRIGHT_DRIVE_C for this drive");
+    }
     while (driveC.size() > 1 && driveC.back() == '/') driveC.pop_back();
     result = driveC;
     rest = rest.substr(2);
@@ -327,7 +329,7 @@ bool Eof(int number) {
 
 std::string LineInput(int number) {
   OpenFile& file = GetIn(number, Mode::kInput);
-  if (Peek(file) < 0) Fail(kInputPastEnd);
+  if (Peek(file) < 0) throw RunTimeError(kInputPastEnd, file.path, "the file ends early");
   std::string line;
   for (;;) {
     int c = Peek(file);

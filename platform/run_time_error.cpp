@@ -1,6 +1,7 @@
 #include "platform/run_time_error.h"
 
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -15,6 +16,12 @@ RunTimeError::RunTimeError(int number, int location)
       location_(location) {}
 
 RunTimeError::RunTimeError(int number) : RunTimeError(number, g_location) {}
+
+RunTimeError::RunTimeError(int number, std::string path, std::string reason)
+    : RunTimeError(number, g_location) {
+  path_ = std::move(path);
+  reason_ = std::move(reason);
+}
 
 void EndProgram() { throw ProgramEnd{0}; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace platform {
 
@@ -14,12 +15,19 @@ class RunTimeError : public std::runtime_error {
   RunTimeError(int number, int location);
   /// Takes the location from the innermost ErrorLocation in force.
   explicit RunTimeError(int number);
+  /// With the file or device involved and the system's reason ("Permission
+  /// denied"), for the session log and the start-up message.
+  RunTimeError(int number, std::string path, std::string reason);
   int number() const { return number_; }
   int location() const { return location_; }
+  const std::string& path() const { return path_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   int number_;
   int location_;
+  std::string path_;
+  std::string reason_;
 };
 
 /// Thrown by EndProgram; unwinds to main, which returns the exit code.

@@ -31,7 +31,10 @@ CarrierHandler g_carrierHandler = nullptr;
 
 SignalHook g_signalHook = nullptr;
 
-extern "C" void OnHangUpSignal(int) {
+volatile sig_atomic_t g_signalNumber = 0;
+
+extern "C" void OnHangUpSignal(int number) {
+  g_signalNumber = number;
   g_carrierPending = 1;
   if (g_signalHook != nullptr) g_signalHook();
 }
@@ -50,7 +53,9 @@ void PortOpen(int16_t port, int16_t& status, int /*dataBits*/, int /*parity*/, i
     status = g_line ? kFossilSignature : 0;
     return;
   }
-  if (!g_line) throw platform::RunTimeError(kDeviceUnavailable);
+  if (!g_line) {
+    throw platform::RunTimeError(kDeviceUnavailable, "COM" + std::to_string(port), error);
+  }
 }
 
 void PortClose(bool keepConnection) {
@@ -92,7 +97,10 @@ void PortArmCarrierSignal(CarrierHandler handler) { g_carrierHandler = handler; 
 void PortDisarmCarrierSignal() { g_carrierHandler = nullptr; }
 void PortRaiseCarrierSignal() { g_carrierPending = 1; }
 bool PortCarrierSignalPending() { return g_carrierPending != 0; }
-void PortClearCarrierSignal() { g_carrierPending = 0; }
+void PortClearCarrierSignal() {
+  g_carrierPending = 0;
+  g_signalNumber = 0;
+}
 
 void PortHonourCarrierSignal() {
   if (g_carrierHandler == nullptr || g_carrierPending == 0) return;
@@ -105,6 +113,17 @@ void PortHonourCarrierSignal() {
 }
 
 void PortSetLineSpec(const std::string& setting) { g_lineSpec = setting; }
+
+const std::string& PortLineSpec() { return g_lineSpec; }
+
+std::string PortCarrierSignalName() {
+  switch (g_signalNumber) {
+    case SIGHUP: return "SIGHUP";
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return "";
+  }
+}
 
 void PortSetSignalHook(SignalHook hook) { g_signalHook = hook; }
 

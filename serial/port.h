@@ -42,11 +42,15 @@ void PortRaiseCarrierSignal();
 bool PortCarrierSignalPending();
 /// Runs the handler when the signal is armed and pending.
 void PortHonourCarrierSignal();
+/// The name of the last signal that raised the carrier-loss signal ("SIGHUP",
+/// "SIGTERM", "SIGINT"); "" when none came (the line itself was found gone).
+std::string PortCarrierSignalName();
 /// Drops a pending signal (tests start each case clean).
 void PortClearCarrierSignal();
 /// The line a drop file chose for the session (DOOR32.SYS: "telnet:fd:5",
 /// "stdio"...), used when LAMPWRIGHT_COM<n> is unset.
 void PortSetLineSpec(const std::string& setting);
+const std::string& PortLineSpec();
 /// A routine the signal handler runs after raising the signal; it must be
 /// async-signal-safe (the console uses it to get out of a stalled write).
 using SignalHook = void (*)();

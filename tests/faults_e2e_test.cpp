@@ -108,6 +108,16 @@ std::string WriteBackFaults(DoorRun& run, const std::set<std::string>& minutes =
   return faults + run.AfterExitFaults();
 }
 
+// The session log's end line ("... node 1: end: <how>, N minutes used") in
+// `directory`, or "" when there is none.
+std::string EndLine(DoorRun& run, const std::string& directory = "") {
+  const std::string log =
+      run.Dir().ReadFile((directory.empty() ? "" : directory + "/") + "lampwright.log");
+  const size_t at = log.rfind(": end: ");
+  if (at == std::string::npos) return "";
+  return log.substr(at + 2, log.find('\n', at) - at - 2);
+}
+
 // --- Callers who hang up at any moment ---------------------------------------
 
 // Where a caller hangs up. Each returns once the moment has come; the cut
@@ -363,6 +373,8 @@ TEST_P(BoardSignal, EndsTheDoorQuietlyWithinASecondWithTheDropFileWritten) {
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
   EXPECT_LE(std::chrono::duration_cast<milliseconds>(Clock::now() - sent), kExitLimit + kTestSlack);
   EXPECT_EQ(WriteBackFaults(run), "");
+  const std::string name = param.storm ? "SIG" : param.signal == SIGHUP ? "SIGHUP" : "SIGTERM";
+  EXPECT_EQ(EndLine(run).rfind("end: signal " + name, 0), 0u) << EndLine(run);
   // The quiet end: no farewell for a caller who is gone.
   caller.Pump();
   EXPECT_EQ(caller.Received().find("Thank you"), std::string::npos) << caller.Received();
@@ -598,6 +610,17 @@ TEST_P(WriteBack, FailingLeavesTheOldDropFileWholeAndEndsTheDoor) {
   if (param.logElsewhere) {
     const std::string log = run.Dir().ReadFile("GHOUSE.ERR");
     EXPECT_NE(log.find(number), std::string::npos) << "error log: " << log;
+    // The session log says how it ended, the error's number and message, the
+    // file and the system's reason.
+    const std::string how = param.leave == Leave::kFarewell ? "the caller chose E" : "carrier lost";
+    const std::string error = param.disk == Disk::kFull
+                                  ? "error 61 (Disk Full) at 31: " + board + "/"
+                                  : "error 70 (Permission denied) at 31: " + board + "/";
+    const std::string reason =
+        param.disk == Disk::kFull ? "No space left on device" : "Read-only file system";
+    const std::string end = EndLine(run);
+    EXPECT_EQ(end.rfind("end: " + how + ", then " + error, 0), 0u) << end;
+    EXPECT_NE(end.find(reason), std::string::npos) << end;
   } else {
     // Nowhere to report it: at most an empty log that could not take its line.
     EXPECT_EQ(ReadWhole(board + "/GHOUSE.ERR"), "");
@@ -663,6 +686,7 @@ TEST(Midnight, TheInactivityTimeOutStillComesAndTheMinutesLeftAreRight) {
   // Not at midnight, not before the five minutes.
   EXPECT_GE(SecondsSince(idleFrom), RealSeconds(280));
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_EQ(EndLine(run).rfind("end: inactivity (no key for 300 seconds), ", 0), 0u) << EndLine(run);
   // Started at 23:58, timed out at about 00:04 with 45 minutes at the start
   // (a refresh or two late on a busy machine).
   EXPECT_EQ(WriteBackFaults(run, {"39", "40", "41", "42"}), "");
@@ -686,6 +710,7 @@ TEST(Midnight, TheTimeLimitStillEndsTheSession) {
       << run.Diagnostics();
   EXPECT_GE(SecondsSince(started), RealSeconds(45));  // not before 00:00
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_EQ(EndLine(run).rfind("end: time limit, ", 0), 0u) << EndLine(run);
   // Every other line as the fixture has it; line 19 the minute left.
   // Line 19 the minute left, or none when the door's clock ran on past a
   // half-minute refresh (it runs a hundred times as fast).

@@ -177,6 +177,17 @@ TEST_F(CallerSession, HangingUpAtTheCatalogueEndsQuietlyWithTheDropFileWritten) 
   EXPECT_EQ(DropFileLine(written, 17), "06-11-93") << written;
   EXPECT_EQ(DropFileLine(written, 10), "JOHN DOE");
   EXPECT_FALSE(dir_.Exists("GHOUSE.ERR")) << dir_.ReadFile("GHOUSE.ERR");
+  // The session log: its start and its end.
+  const std::string log = dir_.ReadFile("lampwright.log");
+  EXPECT_NE(log.find("node 1: start: caller JOHN DOE, DOOR.SYS " + dir_.PathOf("door.sys") +
+                     ", line COM1 ("),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(", terminal ANSI, charset CP437\n"), std::string::npos) << log;
+  // No minute or one, when one began meanwhile.
+  EXPECT_TRUE(log.find("node 1: end: carrier lost, 0 minutes used\n") != std::string::npos ||
+              log.find("node 1: end: carrier lost, 1 minute used\n") != std::string::npos)
+      << log;
 }
 
 TEST_F(CallerSession, RefusedChoicesRedrawTheCatalogue) {

@@ -80,7 +80,14 @@ DoorRun::DoorRun(DoorRunOptions options) : options_(std::move(options)) {
 DoorRun::~DoorRun() = default;
 
 void DoorRun::Launch() {
-  const std::string config = dir_.WriteConfig(options_.dropFileName, "Test Board");
+  std::vector<std::string> arguments = {dir_.WriteConfig(options_.dropFileName, "Test Board")};
+  if (!options_.arguments.empty()) {
+    arguments = options_.arguments;
+    for (std::string& word : arguments) {
+      const size_t at = word.find("{dir}");
+      if (at != std::string::npos) word.replace(at, 5, dir_.Path());
+    }
+  }
   std::map<std::string, std::string> env = {
       {"LAMPWRIGHT_COM1", caller_->SlavePath()},
       {"LAMPWRIGHT_CONSOLE", console_ ? console_->SlavePath() : "none"},
@@ -91,13 +98,11 @@ void DoorRun::Launch() {
   for (const auto& [name, value] : options_.environment) env[name] = value;
   std::lock_guard<std::mutex> lock(ForkMutex());
   if (options_.shellWrapper.empty()) {
-    door_ = std::make_unique<DoorProcess>(LAMPWRIGHT_BINARY, std::vector<std::string>{config},
-                                          dir_.Path(), env);
+    door_ = std::make_unique<DoorProcess>(LAMPWRIGHT_BINARY, arguments, dir_.Path(), env);
   } else {
-    door_ = std::make_unique<DoorProcess>(
-        "/bin/sh",
-        std::vector<std::string>{"-c", options_.shellWrapper, "door", LAMPWRIGHT_BINARY, config},
-        dir_.Path(), env);
+    std::vector<std::string> wrapped = {"-c", options_.shellWrapper, "door", LAMPWRIGHT_BINARY};
+    wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+    door_ = std::make_unique<DoorProcess>("/bin/sh", wrapped, dir_.Path(), env);
   }
   reaper_.Watch(door_->Pid());
 }

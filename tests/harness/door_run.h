@@ -35,6 +35,9 @@ struct DoorRunOptions {
   std::string dropFileName = "door.sys";
   /// Lines of each stand-in book; 0 writes no books.
   int bookLines = 40;
+  /// The door's command line; empty for the configuration file's path.
+  /// "{dir}" in a word stands for the working directory.
+  std::vector<std::string> arguments;
   /// Run the door through "/bin/sh -c" with this command (the door's own
   /// command line follows as "$@"), e.g. to give it other descriptors.
   std::string shellWrapper;

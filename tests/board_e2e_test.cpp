@@ -1,0 +1,144 @@
+// The door as a sysop sets it up on a Linux board: its usage and version, a
+// start-up that fails saying why on standard error, the drop file named on
+// the command line (how Linux boards start doors), and the session log's
+// start and end lines.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/harness/caller_terminal.h"
+#include "tests/harness/door_directory.h"
+#include "tests/harness/door_process.h"
+#include "tests/harness/door_run.h"
+#include "tests/harness/process_session.h"
+
+namespace {
+
+using e2e::DoorDirectory;
+using e2e::DoorProcess;
+using e2e::DoorRun;
+using e2e::DoorRunOptions;
+using std::chrono::seconds;
+
+// The door run with `arguments` in `dir` without a console or a line; its
+// exit code, and what it wrote to standard output and error.
+int RunQuickly(const DoorDirectory& dir, const std::vector<std::string>& arguments,
+               std::string* output) {
+  DoorProcess door(LAMPWRIGHT_BINARY, arguments, dir.Path(),
+                   {{"LAMPWRIGHT_CONSOLE", "none"}, {"LAMPWRIGHT_COM1", "/dev/null"}});
+  e2e::SessionReaper reaper(door.Pid());
+  const int code = door.Wait(seconds(15));
+  *output = dir.ReadFile("door.log");
+  return code;
+}
+
+TEST(CommandLine, HelpAndVersionPrintAndEndWithoutALogLine) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* begins;
+  };
+  const Case cases[] = {
+      {{"--help"}, "Usage: lampwright CONFIG-FILE [/FD] [/n]\n"
+                   "       lampwright -D DROP-FILE [-N NODE] [/FD]\n"},
+      {{"-h"}, "Usage: lampwright CONFIG-FILE"},
+      {{"--version"}, "Lampwright 1.0\n"},
+  };
+  for (const Case& c : cases) {
+    DoorDirectory dir;
+    std::string output;
+    EXPECT_EQ(RunQuickly(dir, c.arguments, &output), 0) << c.arguments[0];
+    EXPECT_EQ(output.rfind(c.begins, 0), 0u) << output;
+    EXPECT_FALSE(dir.Exists("GHOUSE.ERR")) << c.arguments[0];
+    EXPECT_FALSE(dir.Exists("lampwright.log")) << c.arguments[0];
+  }
+  DoorDirectory dir;
+  std::string output;
+  RunQuickly(dir, {"--help"}, &output);
+  for (const char* part : {"LAMPWRIGHT_COM<n>", "LAMPWRIGHT_CONSOLE", "lampwright.ini", "LOCAL"}) {
+    EXPECT_NE(output.find(part), std::string::npos) << part;
+  }
+  RunQuickly(dir, {"--version"}, &output);
+  EXPECT_EQ(output.substr(output.size() - 15), "Lampwright 1.0\n");
+}
+
+// A start-up that fails prints one line naming the file and the reason, and
+// the session log ends the session with the same words.
+TEST(StartUpFailure, SaysWhichFileAndWhyOnStandardError) {
+  DoorDirectory dir;
+  dir.WriteFile("NOTADROP.TXT", "");
+  const std::string strange = dir.WriteConfig("notadrop.txt", "Board");
+  dir.WriteFile("STRANGE.CFG", dir.ReadFile("READER.CFG"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string line;
+  };
+  const std::string upperDir = [&] {
+    std::string upper = dir.Path();
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return upper;
+  }();
+  const Case cases[] = {
+      {{dir.PathOf("missing.cfg")}, "error 53 (File not found) at 9: " + dir.PathOf("MISSING.CFG") +
+                                        ": No such file or directory"},
+      {{strange}, upperDir + "/NOTADROP.TXT: not a drop file this door reads"},
+      {{"-D", dir.PathOf("nowhere/door.sys")},
+       "error 53 (File not found) at 30: " + dir.PathOf("NOWHERE") +
+           "/DOOR.SYS: cannot be opened for reading"},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(RunQuickly(dir, c.arguments, &output), 0);
+    const std::string expected = "lampwright: the session could not start: " + c.line;
+    EXPECT_NE(output.find(expected), std::string::npos) << output;
+    EXPECT_NE(dir.ReadFile("lampwright.log").find("end: " + c.line), std::string::npos)
+        << dir.ReadFile("lampwright.log");
+  }
+}
+
+// A DOOR32.SYS with handle 0: the board runs the door on a pty it made, as
+// standard input and output; the drop file and the node come on the command
+// line, the board's and sysop's names from lampwright.ini.
+TEST(DropFileOnTheCommandLine, Door32WithHandleZeroOnStandardInputAndOutput) {
+  DoorRunOptions options;
+  options.dropFileName = "temp/1/door32.sys";
+  options.dropFile =
+      "2\r\n0\r\n38400\r\nMystic 1.12\r\n7\r\nJane Roe\r\njane\r\n20\r\n30\r\n1\r\n5\r\n";
+  options.arguments = {"-D", "{dir}/temp/1/door32.sys", "-N", "3"};
+  options.environment["LAMPWRIGHT_COM1"] = "";
+  options.shellWrapper = "exec \"$@\" 0<>\"$CALLER_TTY\" 1>&0";
+  DoorRun run(options);
+  run.Environment()["CALLER_TTY"] = run.Caller().SlavePath();
+  run.Dir().WriteFile("lampwright.ini",
+                      "[lampwright]\nboard_name = Linux Board\nsysop_first_name = Ada\n"
+                      "sysop_last_name = Admin\n");
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  run.Caller().Send("E\r");
+  ASSERT_TRUE(run.Caller().WaitForText("Please wait while Linux Board reloads."))
+      << run.Diagnostics();
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  const std::string log = run.Dir().ReadFile("lampwright.log");
+  EXPECT_NE(log.find("node 3: start: caller Jane Roe, DOOR32.SYS " +
+                     run.Dir().PathOf("temp/1/door32.sys") + ", line COM1 (stdio)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("node 3: end: the caller chose E, "), std::string::npos) << log;
+  EXPECT_EQ(run.AfterExitFaults(), "");
+}
+
+TEST(SessionLog, TheSysopsF8IsTheEnd) {
+  DoorRunOptions options;
+  options.console = true;
+  DoorRun run(options);
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(run.Console().WaitForText("HOME=Help")) << run.Diagnostics();
+  run.Console().Send("\x1b[19~");  // F8
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  const std::string log = run.Dir().ReadFile("lampwright.log");
+  EXPECT_NE(log.find("node 1: end: the sysop pressed F8, "), std::string::npos) << log;
+}
+
+}  // namespace
