@@ -125,13 +125,20 @@ void MemorySystem::SleepTicks(int ticks, bool keyEnds) {
   }
 }
 
-void MemorySystem::WaitForInput(serial::Line* line, bool watchKeyboard) {
+void MemorySystem::WaitForInput(serial::Line* line, bool watchKeyboard, int maxTicks) {
   ++waits_;
   Deliver();
   if (watchKeyboard && !keys_.empty()) return;
   if (line != nullptr && (line->CharWaiting() || !line->Carrier())) return;
-  int64_t nextSecond = (nowMs_ / 1000 + 1) * 1000;
-  MoveTo(std::min(nextSecond, std::max(NextEventMs(), nowMs_ + 1)));
+  int64_t until = (nowMs_ / 1000 + 1) * 1000;
+  if (maxTicks >= 0) {
+    // The first millisecond at which Ticks() has moved on by maxTicks.
+    const uint32_t target = Ticks() + static_cast<uint32_t>(maxTicks);
+    const int64_t at =
+        startMs_ + static_cast<int64_t>(std::ceil(target * 1000.0 / kTicksPerSecond));
+    until = std::min(until, std::max(at, nowMs_ + 1));
+  }
+  MoveTo(std::min(until, std::max(NextEventMs(), nowMs_ + 1)));
 }
 
 std::string MemorySystem::GetEnv(const std::string& name) {

@@ -85,7 +85,7 @@ class MemorySystem : public System {
   std::string Date() override;
   uint32_t Ticks() override;
   void SleepTicks(int ticks, bool keyEnds) override;
-  void WaitForInput(serial::Line* line, bool watchKeyboard) override;
+  void WaitForInput(serial::Line* line, bool watchKeyboard, int maxTicks = -1) override;
   std::string GetEnv(const std::string& name) override;
   std::string CommandTail() override { return tail_; }
   int DosVersion() override { return dosVersion_; }

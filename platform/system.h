@@ -36,8 +36,9 @@ class System {
   /// Waits until a byte arrives on `line` (may be null), a local key is
   /// pressed (only when `watchKeyboard`: a loop that reads just the caller
   /// must not wake for a key it leaves unread), a signal arrives, or the next
-  /// clock second begins.
-  virtual void WaitForInput(serial::Line* line, bool watchKeyboard) = 0;
+  /// clock second begins; and, when `maxTicks` is not negative, at most
+  /// that many timer ticks (a begun key sequence that must be decided).
+  virtual void WaitForInput(serial::Line* line, bool watchKeyboard, int maxTicks = -1) = 0;
 
   // Environment.
   virtual std::string GetEnv(const std::string& name) = 0;

@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -49,6 +50,13 @@ std::string FormatLocalTime(const char* format) {
 int MsToNextSecond() {
   long ns = Now(CLOCK_REALTIME).tv_nsec;
   return static_cast<int>(1000 - ns / 1000000);
+}
+
+// Milliseconds until the tick count reaches `tick` (0 when it has).
+int MsToTick(uint32_t tick) {
+  const double at = static_cast<double>(tick) / kTicksPerSecond;
+  const double left = std::ceil((at - MonotonicSeconds()) * 1000.0);
+  return left <= 0 ? 0 : left > 1000 ? 1000 : static_cast<int>(left);
 }
 
 // The device number of the controlling terminal (0 for none), from the tty
@@ -127,7 +135,7 @@ class LinuxSystem : public System {
     }
   }
 
-  void WaitForInput(serial::Line* line, bool watchKeyboard) override {
+  void WaitForInput(serial::Line* line, bool watchKeyboard, int maxTicks = -1) override {
     Present();
     if (watchKeyboard && KeyWaiting()) return;
     if (line != nullptr && line->CharWaiting()) return;
@@ -136,12 +144,13 @@ class LinuxSystem : public System {
     if (lineFd >= 0) fds.push_back({lineFd, POLLIN, 0});
     if (watchKeyboard && console_.KeyFd() >= 0) fds.push_back({console_.KeyFd(), POLLIN, 0});
     int ms = MsToNextSecond();
+    if (maxTicks >= 0) ms = std::min(ms, MsToTick(Ticks() + static_cast<uint32_t>(maxTicks)));
     if (fds.empty()) {
       timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
       nanosleep(&pause, nullptr);
       return;
     }
-    if (poll(fds.data(), fds.size(), ms) <= 0) return;  // the second, or a signal
+    if (poll(fds.data(), fds.size(), ms) <= 0) return;  // the time is up, or a signal
     for (const pollfd& fd : fds) {
       if (fd.fd == console_.KeyFd()) KeyboardGone(fd);
     }
