@@ -13,6 +13,7 @@
 #include "app/translations.h"
 #include "door/settings.h"
 #include "door/session.h"
+#include "input/caller_keys.h"
 #include "input/timeouts.h"
 #include "platform/memory_fixture.h"
 #include "platform/system.h"
@@ -58,6 +59,7 @@ class ReaderTest : public ::testing::Test {
     ReaderState = ReaderStateRecord{};
     settings::Install(settings::Settings{});
     library::Reset();
+    ClearCallerKeys();  // no half sequence from the test before
     // A loop that never ends stops the test instead of hanging it.
     door.system.SetTimeLimit(1000);
   }

@@ -14,6 +14,7 @@
 #include "door/session.h"
 #include "door/session_log.h"
 #include "door/shutdown.h"
+#include "input/caller_keys.h"
 #include "input/chat_shell.h"
 #include "input/status_lines.h"
 #include "input/timeouts.h"
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr int kBackspace = 8;
+constexpr int kDelete = 127;
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
 constexpr int kLastColumn = 80;
@@ -61,14 +63,17 @@ struct InputCall {
 
 int32_t Now() { return SecondsSinceMidnight(); }
 
-// The caller's character of this pass: "" for none. A NUL counts as nothing;
-// in FOSSIL mode a "*" never reaches the answer.
+// The caller's key of this pass: "" for none. Escape sequences arrive whole
+// (caller_keys.h); in FOSSIL mode a "*" never reaches the answer.
 std::string CallerKey() {
-  int ch = PortReadChar();
-  if (ch <= 0) return "";
-  if (ch == '*' && DoorSession.useFossil == 1) return "";
-  return std::string(1, static_cast<char>(ch));
+  std::string key = NextCallerKey();
+  if (key == "*" && DoorSession.useFossil == 1) return "";
+  return key;
 }
+
+// How long a wait may last: until the next second, or sooner when a begun
+// key sequence of the caller's must be decided.
+int WaitTicks() { return DoorSession.localMode != 0 ? -1 : CallerKeyTicksToDecide(); }
 
 // The cell left of (row, column), as LocalBackspace finds it on the screen:
 // used when the local display is off, so the caller's cursor and the echo
@@ -150,12 +155,13 @@ Step TypeCharacter(InputCall& call, const std::string& key) {
   return Step::kGoOn;
 }
 
-// Editing with one key of either side: Backspace, Enter, or a character 32 to
-// 127 (127 is a character, not a backspace). Other control characters, the
-// characters above 127 and the extended keys change nothing here.
+// Editing with one key of either side: Backspace (8, or DEL as xterm and
+// PuTTY send it), Enter, or a character 32 to 126. Other control characters,
+// the characters above 127 and the extended keys (the caller's arrows among
+// them) change nothing here.
 Step EditWithKey(InputCall& call, const std::string& key) {
   int code = KeyCode(key);
-  if (code == kBackspace) {
+  if (code == kBackspace || code == kDelete) {
     Backspace(call);
     return Step::kGoOn;
   }
@@ -422,7 +428,7 @@ void PollKey() {
 void WaitForKeyOrSecond() {
   platform::System& system = platform::Current();
   system.Present();
-  system.WaitForInput(DoorSession.localMode != 0 ? nullptr : PortLine(), true);
+  system.WaitForInput(DoorSession.localMode != 0 ? nullptr : PortLine(), true, WaitTicks());
 }
 
 void WaitForPolledKey() {
@@ -433,6 +439,6 @@ void WaitForPolledKey() {
   if (DoorSession.localMode != 0) {
     system.WaitForInput(nullptr, true);
   } else {
-    system.WaitForInput(PortLine(), false);
+    system.WaitForInput(PortLine(), false, WaitTicks());
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/session.h"
+#include "input/caller_keys.h"
 #include "input/input_test_fixture.h"
 
 namespace {
@@ -63,8 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"AutoReturnAtOne", 1, 1, 0, "xyz", "x"},
                       AnswerCase{"AutoReturnAtThree", 3, 1, 0, "abcdef", "abc"},
                       AnswerCase{"OtherAutoReturnDoesNotLimit", 2, 2, 0, "abcd" + kCr, "abcd"},
-                      AnswerCase{"DelIsACharacter", 0, 0, 0, "a\x7f" + kCr, "a\x7f"},
-                      AnswerCase{"ControlCharactersIgnored", 0, 0, 0, "a\x01\x1b[A\t" + kCr, "a[A"},
+                      AnswerCase{"DelIsABackspace", 0, 0, 0, "ab\x7f" + kCr, "a"},
+                      AnswerCase{"ControlCharactersIgnored", 0, 0, 0, "a\x01\t\x1b" + kCr, "a"},
+                      AnswerCase{"ArrowsTypeNothing", 0, 0, 0,
+                                 "4\x1b[D\x1b[C\x1bOA\x1b[B1" + kCr, "41"},
+                      AnswerCase{"FunctionAndEditingKeysTypeNothing", 0, 0, 0,
+                                 "\x1b[15~\x1bOQ\x1b[3~\x1b[2~\x1b[1;5D4\x1b[5~" + kCr, "4"},
+                      AnswerCase{"BareLfEndsTheAnswer", 0, 0, 0, "40\n", "40"},
+                      AnswerCase{"CrLfIsOneEnter", 0, 0, 0, "40\r\n", "40"},
+                      AnswerCase{"EnterInsideABrokenSequence", 0, 0, 0, "7\x1b[1" + kCr, "7"},
                       AnswerCase{"HighCharactersIgnored", 0, 0, 0,
                                  "a\xe9\x80"
                                  "b" +
@@ -75,6 +83,44 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"StarDroppedInFossilMode", 0, 0, 1, "a*b" + kCr, "ab"},
                       AnswerCase{"StarKeptOnTheUart", 0, 0, 0, "a*b" + kCr, "a*b"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+TEST_F(InputTest, TheLfOfACrLfDoesNotEndTheNextAnswer) {
+  Remote();
+  system.CallerSends("40\r\n5\r");
+  EXPECT_EQ(Ask(0, 0, 0, 1), "40");
+  EXPECT_EQ(Ask(0, 0, 0, 1), "5");
+}
+
+// A sequence split across reads is one key however long the split; a lone
+// ESC is decided a little over 300 ms after it came, by a wait that ends
+// then rather than at the next second.
+TEST_F(InputTest, EscapeSequencesAcrossReadsAndTheLoneEsc) {
+  Remote();
+  system.CallerSends("\x1b", 0.0);
+  system.CallerSends("[D", 0.2);  // in time: Left, nothing typed
+  system.CallerSends("\x1b", 1.0);
+  system.CallerSends("[D", 1.5);  // too late: Esc, then "[D" typed
+  system.CallerSends("\r", 2.0);
+  EXPECT_EQ(Ask(0, 0, 0, 1), "[D");
+}
+
+TEST_F(InputTest, ALoneEscIsTakenWithoutWaitingForTheNextSecond) {
+  Remote();
+  system.CallerSends("\x1b");
+  EXPECT_EQ(NextCallerKey(), "");
+  const double start = system.Elapsed();
+  int waits = 0;
+  std::string key;
+  while (key.empty() && waits < 10) {
+    WaitForKeyOrSecond();
+    ++waits;
+    key = NextCallerKey();
+  }
+  EXPECT_EQ(key, "\x1b");
+  EXPECT_GE(system.Elapsed() - start, 0.27);
+  EXPECT_LE(system.Elapsed() - start, 0.34);
+  EXPECT_LE(waits, 2);
+}
 
 TEST_F(InputTest, PromptThenEchoOnBothSidesWithMarkupOff) {
   Remote();

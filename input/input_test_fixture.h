@@ -10,6 +10,7 @@
 #include <string>
 
 #include "door/session.h"
+#include "input/caller_keys.h"
 #include "input/get_input.h"
 #include "platform/memory_fixture.h"
 #include "serial/port.h"
@@ -21,6 +22,7 @@ class InputTest : public ::testing::Test {
   InputTest() {
     // A loop that never ends fails the test instead of hanging it.
     system.SetTimeLimit(4 * 3600);
+    ClearCallerKeys();  // no half sequence from the test before
     DoorSessionRecord& s = DoorSession;
     s.escape = "\x1b";
     s.lineEnd = "\r\n";
