@@ -10,6 +10,7 @@
 #include "display/display_text.h"
 #include "door/conversions.h"
 #include "door/session.h"
+#include "input/caller_keys.h"
 #include "input/get_input.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -70,6 +71,22 @@ bool PageDown() {
   return false;
 }
 
+bool FirstPage() {
+  if (ReaderState.topLine == 1) return false;
+  SetTop(1);
+  ShowPage();
+  return false;
+}
+
+bool LastPage() {
+  // The last 21 lines, as paging down ends; a shorter book's only page.
+  const int32_t top = std::max<int32_t>(ReaderState.lineCount - kPageLines + 1, 1);
+  if (ReaderState.topLine == top) return false;
+  SetTop(top);
+  ShowPage();
+  return false;
+}
+
 bool Search() {
   SearchBook();
   return false;
@@ -86,16 +103,36 @@ struct ViewerKey {
   char key;  // as PollKey returns it, upper-cased
   bool (*action)();
 };
-constexpr std::array<ViewerKey, 7> kViewerKeys = {{
+constexpr std::array<ViewerKey, 9> kViewerKeys = {{
     {'8', ScrollLineUp},
     {'2', ScrollLineDown},
     {'9', PageUp},
     {'3', PageDown},
+    {'7', FirstPage},  // Home on the keypad
+    {'1', LastPage},   // End on the keypad
     {'S', Search},
     {'Q', Quit},
     {'H', Help},
 }};
 
+// The keys today's terminals send for the keypad's keys, as the digits above
+// (the caller's escape sequences arrive decoded, input/caller_keys.h).
+struct KeyAlias {
+  std::string_view key;
+  char digit;
+};
+constexpr KeyAlias kKeyAliases[] = {
+    {caller_keys::kUp, '8'},       {caller_keys::kDown, '2'}, {caller_keys::kPageUp, '9'},
+    {caller_keys::kPageDown, '3'}, {caller_keys::kHome, '7'}, {caller_keys::kEnd, '1'},
+    {" ", '3'},
+};
+
+std::string ViewerKeyOf(const std::string& key) {
+  for (const KeyAlias& alias : kKeyAliases) {
+    if (key == alias.key) return std::string(1, alias.digit);
+  }
+  return ToUpper(key);
+}
 
 }  // namespace
 
@@ -160,7 +197,7 @@ void ViewerLoop() {
       DisplayText(kViewerPrompt, kBrightWhite, kBlack, 0, 0, kPromptRow, 1, 0, 0, 0, 1);
     }
     PollKey();
-    const std::string key = ToUpper(DoorSession.inputText);
+    const std::string key = ViewerKeyOf(DoorSession.inputText);
     if (key.empty()) {
       drawPrompt = false;
       WaitForPolledKey();

@@ -79,6 +79,67 @@ TEST_F(ViewerTest, KeysMoveTheView) {
   }
 }
 
+// The keys of today's terminals move as the keypad digits do; Home and End
+// (and keypad 7 and 1) go to the first and last page; every other sequence
+// does nothing, whatever letters and digits it holds.
+TEST_F(ViewerTest, TerminalKeysMoveAsTheirDigitsAndOtherSequencesDoNothing) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int top;
+  };
+  const Case cases[] = {
+      {"xterm Down", "\x1b[B", 2},
+      {"xterm Down, Up", "\x1b[B\x1b[B\x1b[A", 2},
+      {"application Down", "\x1bOB\x1bOB", 3},
+      {"xterm PgDn", "\x1b[6~", 22},
+      {"xterm PgDn, PgUp", "\x1b[6~\x1b[6~\x1b[5~", 22},
+      {"SyncTERM PgDn", "\x1b[U\x1b[U", 43},
+      {"SyncTERM PgDn, PgUp", "\x1b[U\x1b[U\x1b[V", 22},
+      {"Space pages down", "  ", 43},
+      {"xterm End", "\x1b[F", 80},
+      {"SyncTERM End", "\x1b[K", 80},
+      {"PuTTY End", "\x1b[4~", 80},
+      {"keypad 1 is End", "1", 80},
+      {"End, xterm Home", "1\x1b[H", 1},
+      {"End, PuTTY Home", "1\x1b[1~", 1},
+      {"End, application Home", "1\x1bOH", 1},
+      {"scrolled, keypad 7 is Home", "2227", 1},
+      {"Home on the first page", "\x1b[H", 1},
+      {"End on the last page", "33331", 80},
+      {"xterm F1 to F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", 1},
+      {"F5, F8, F10, F12", "\x1b[15~\x1b[19~\x1b[21~\x1b[24~", 1},
+      {"Insert, Delete", "\x1b[2~\x1b[3~", 1},
+      {"Left, Right", "\x1b[D\x1b[C", 1},
+      {"Linux console F1", "\x1b[[A", 1},
+      {"unknown CSI holding digits", "\x1b[33;3x\x1b[2;8q", 1},
+      {"Ctrl-Down still moves", "\x1b[1;5B", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReaderState = ReaderStateRecord{};
+    WriteBook("5", 100);
+    View(c.keys);
+    EXPECT_EQ(ReaderState.topLine, c.top);
+    EXPECT_EQ(Row(2), NumberedLine(c.top));
+  }
+}
+
+TEST_F(ViewerTest, HomeAndEndInABookShorterThanAPage) {
+  WriteBook("5", 12);
+  View("1\x1b[F7");
+  EXPECT_EQ(ReaderState.topLine, 1);
+}
+
+TEST_F(ViewerTest, AFunctionKeyNeitherSearchesNorLeaves) {
+  WriteBook("5", 100);
+  // F2 (ESC O Q) and F4 (ESC O S) used to act as "Q" and "S".
+  door.system.CallerSends("\x1bOQ\x1bOS3");
+  RunUntilWaiting([] { OpenBook("5", "Deuteronomy"); });
+  EXPECT_EQ(ReaderState.topLine, 22);
+  EXPECT_EQ(door.system.CallerReceived().find("SEARCH FOR"), std::string::npos);
+}
+
 TEST_F(ViewerTest, UpperCaseQLeavesToo) {
   WriteBook("5", 30);
   door.system.CallerSends("Q");

@@ -1,0 +1,127 @@
+// The caller's terminal end to end: the keys xterm, PuTTY and SyncTERM send,
+// UTF-8 terminals, terminals without ANSI, and the viewer's time checks, on
+// the real binary with the caller's screen read through libvterm.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/harness/caller_terminal.h"
+#include "tests/harness/door_directory.h"
+#include "tests/harness/door_run.h"
+
+namespace {
+
+using e2e::CallerTerminal;
+using e2e::DoorDirectory;
+using e2e::DoorRun;
+using e2e::DoorRunOptions;
+using e2e::kMenuPrompt;
+using e2e::kViewerPrompt;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr int kBookLines = 100;
+
+bool AtViewerPrompt(const CallerTerminal& c) { return DoorRun::PromptShown(c, kViewerPrompt); }
+
+// Opens Matthew (book 40) from the catalogue.
+::testing::AssertionResult OpenMatthew(DoorRun& run) {
+  CallerTerminal& c = run.Caller();
+  c.Send("40\r");
+  if (!c.WaitFor([&] { return c.Text(1, 37, 7) == "Matthew" && AtViewerPrompt(c); })) {
+    return ::testing::AssertionFailure() << run.Diagnostics();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(TerminalKeys, TheAnswerTakesDelAsBackspaceAndIgnoresArrows) {
+  DoorRun run(DoorRunOptions{.bookLines = kBookLines});
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  CallerTerminal& c = run.Caller();
+  // "41", DEL (xterm's and PuTTY's Backspace), "0": Matthew. Left and Up on
+  // the way type nothing.
+  c.Send("41");
+  c.Send("\x7f");
+  c.Send("\x1b[D\x1bOA");
+  c.Send("0\r");
+  ASSERT_TRUE(c.WaitFor([&] { return c.Text(1, 37, 7) == "Matthew" && AtViewerPrompt(c); }))
+      << run.Diagnostics();
+  EXPECT_EQ(c.Row(2), DoorDirectory::FakeLine(40, 1));
+  c.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
+  // A bare LF ends the answer as Enter does.
+  c.Send("e\n");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+}
+
+// Each key as the terminals send it, one after the other in one book; the
+// top line each key leaves. A key that must do nothing is followed by "2"
+// (one line down), which shows that the viewer is still in the book and
+// that the key moved nothing.
+TEST(TerminalKeys, TheViewerMovesWithEachTerminalsKeysAndNothingElseActs) {
+  struct Step {
+    const char* what;
+    std::string bytes;
+    int top;
+  };
+  const std::vector<Step> steps = {
+      {"xterm Down", "\x1b[B", 2},
+      {"xterm Up", "\x1b[A", 1},
+      {"xterm Down (application mode)", "\x1bOB", 2},
+      {"xterm Up (application mode)", "\x1bOA", 1},
+      {"xterm PgDn", "\x1b[6~", 22},
+      {"xterm PgUp", "\x1b[5~", 1},
+      {"xterm End", "\x1b[F", 80},
+      {"xterm Home", "\x1b[H", 1},
+      {"xterm End (application mode)", "\x1bOF", 80},
+      {"xterm Home (application mode)", "\x1bOH", 1},
+      {"PuTTY End", "\x1b[4~", 80},
+      {"PuTTY Home", "\x1b[1~", 1},
+      {"SyncTERM PgDn", "\x1b[U", 22},
+      {"SyncTERM PgUp", "\x1b[V", 1},
+      {"SyncTERM End", "\x1b[K", 80},
+      {"SyncTERM Home", "\x1b[H", 1},
+      {"Space", " ", 22},
+      {"keypad 1 (End)", "1", 80},
+      {"keypad 7 (Home)", "7", 1},
+      {"xterm F1, then 2", "\x1bOP" "2", 2},
+      {"xterm F2, then 2", "\x1bOQ" "2", 3},
+      {"xterm F4, then 2", "\x1bOS" "2", 4},
+      {"xterm F5, then 2", "\x1b[15~" "2", 5},
+      {"xterm F10, then 2", "\x1b[21~" "2", 6},
+      {"PuTTY F1, then 2", "\x1b[11~" "2", 7},
+      {"Insert, then 2", "\x1b[2~" "2", 8},
+      {"Delete, then 2", "\x1b[3~" "2", 9},
+      {"SyncTERM Insert, then 2", "\x1b[@" "2", 10},
+      {"Left and Right, then 2", "\x1b[D\x1b[C" "2", 11},
+      {"unknown CSI, then 2", "\x1b[38;9z" "2", 12},
+      {"Linux console F3, then 2", "\x1b[[C" "2", 13},
+  };
+  DoorRun run(DoorRunOptions{.bookLines = kBookLines});
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(OpenMatthew(run));
+  CallerTerminal& c = run.Caller();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    c.Send(step.bytes);
+    EXPECT_TRUE(c.WaitFor([&] {
+      return c.Row(2) == DoorDirectory::FakeLine(40, step.top) && AtViewerPrompt(c);
+    })) << run.Diagnostics();
+  }
+  // A sequence split across two writes (two telnet packets) is one key.
+  c.Send("\x1b[");
+  c.WaitFor([] { return false; }, milliseconds(60));
+  c.Send("6~");
+  EXPECT_TRUE(c.WaitFor([&] { return c.Row(2) == DoorDirectory::FakeLine(40, 34); }))
+      << run.Diagnostics();
+  c.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
+  c.Send("e\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+}
+
+}  // namespace
