@@ -12,6 +12,7 @@
 #include "door/session.h"
 #include "input/caller_keys.h"
 #include "input/get_input.h"
+#include "input/timeouts.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
@@ -192,10 +193,15 @@ void ViewerLoop() {
   // nothing, so a caller who reads for an hour is not sent the prompt again
   // every second.
   bool drawPrompt = true;
+  // The time limit and inactivity hold here as at a prompt: a book starts a
+  // fresh idle period, and every key the caller presses is activity.
+  KeyLoopChecks checks;
+  DoorSession.lastKeyTime = SecondsSinceMidnight();
   for (;;) {
     if (drawPrompt) {
       DisplayText(kViewerPrompt, kBrightWhite, kBlack, 0, 0, kPromptRow, 1, 0, 0, 0, 1);
     }
+    checks.Run();
     PollKey();
     const std::string key = ViewerKeyOf(DoorSession.inputText);
     if (key.empty()) {
@@ -204,6 +210,7 @@ void ViewerLoop() {
       continue;
     }
     drawPrompt = true;
+    DoorSession.lastKeyTime = SecondsSinceMidnight();
     for (const ViewerKey& entry : kViewerKeys) {
       if (key.size() == 1 && key[0] == entry.key) {
         if (entry.action()) return;

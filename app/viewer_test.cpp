@@ -140,6 +140,31 @@ TEST_F(ViewerTest, AFunctionKeyNeitherSearchesNorLeaves) {
   EXPECT_EQ(door.system.CallerReceived().find("SEARCH FOR"), std::string::npos);
 }
 
+// The viewer keeps the time as a prompt does: a caller idle for more than
+// five minutes is timed out, every key starts the idle time afresh, and a
+// caller whose time runs out is sent off, with the prompt's messages.
+TEST_F(ViewerTest, AnIdleCallerIsTimedOut) {
+  WriteBook("5", 100);
+  door.system.CallerSends("3", 200);  // a key at 200 s: idle again from there
+  EXPECT_TRUE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  EXPECT_NE(door.system.CallerReceived().find("Keyboard timeout after 5.0 minutes . . ."),
+            std::string::npos);
+  EXPECT_GT(door.system.Elapsed(), 500);
+  EXPECT_LT(door.system.Elapsed(), 510);  // the message, the pause and the farewell
+  EXPECT_EQ(ReaderState.topLine, 22);
+}
+
+TEST_F(ViewerTest, ACallerWhoseTimeRunsOutIsSentOff) {
+  WriteBook("5", 100);
+  DoorSession.minutesLeftAtStart = 3;  // two minutes in the door leave one
+  for (int second = 20; second < 200; second += 20) door.system.CallerSends("2", second);
+  EXPECT_TRUE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  EXPECT_NE(door.system.CallerReceived().find("Sorry, but your time has expired!"),
+            std::string::npos);
+  EXPECT_LT(door.system.Elapsed(), 200);
+  EXPECT_EQ(door.system.CallerReceived().find("Keyboard timeout"), std::string::npos);
+}
+
 TEST_F(ViewerTest, UpperCaseQLeavesToo) {
   WriteBook("5", 30);
   door.system.CallerSends("Q");

@@ -50,7 +50,7 @@ struct InputCall {
   int echo = 0;
   int startColumn = 1;
   int32_t startTime = 0;
-  bool refreshLatch = false;
+  KeyLoopChecks checks;
   // Pieces word wrap moved off the edit line, each with its trailing blank.
   // The list grows as needed, so a long chat line keeps wrapping.
   std::vector<std::string> segments;
@@ -318,18 +318,6 @@ Step SysopKeyAction(const std::string& key) {
   return Step::kGoOn;
 }
 
-// The status lines are redrawn once at every half minute of the clock.
-void RefreshStatusLines(InputCall& call) {
-  if (Now() % kStatusRefreshSeconds == 0) {
-    if (!call.refreshLatch) {
-      UpdateStatusLines();
-      call.refreshLatch = true;
-    }
-  } else {
-    call.refreshLatch = false;
-  }
-}
-
 bool OwnTimeoutExpired(const InputCall& call, int32_t timeoutSeconds) {
   if (timeoutSeconds == 0) return false;
   int64_t limit = std::llabs(static_cast<int64_t>(timeoutSeconds));
@@ -337,6 +325,21 @@ bool OwnTimeoutExpired(const InputCall& call, int32_t timeoutSeconds) {
 }
 
 }  // namespace
+
+void KeyLoopChecks::Run() {
+  PortHonourCarrierSignal();
+  CheckTimeouts(DoorSession.lastKeyTime);
+  // The status lines are redrawn once at every half minute of the clock.
+  if (Now() % kStatusRefreshSeconds == 0) {
+    if (!refreshLatch_) {
+      UpdateStatusLines();
+      refreshLatch_ = true;
+    }
+  } else {
+    refreshLatch_ = false;
+  }
+  if (DoorSession.localMode == 0 && PortNoCarrier() != 0) CarrierLost();
+}
 
 int KeyCode(const std::string& key) {
   int first = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
@@ -367,10 +370,7 @@ void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int
 
   for (;;) {
     bool remote = s.localMode == 0;
-    PortHonourCarrierSignal();
-    CheckTimeouts(s.lastKeyTime);
-    RefreshStatusLines(call);
-    if (remote && PortNoCarrier() != 0) CarrierLost();
+    call.checks.Run();
 
     // The caller's character is handled before the local key is read: when
     // both sides type in the same pass both keys count, the caller's first,

@@ -7,6 +7,18 @@
 /// KeyCode of a key text: first character's code + 256 x the second's.
 int KeyCode(const std::string& key);
 
+/// The housekeeping of a key loop's pass, the same in the input routine and
+/// in the viewer: the carrier-loss signal, the time-limit and inactivity
+/// checks (which end the door with their messages), the status lines'
+/// refresh at every half minute and the carrier test.
+class KeyLoopChecks {
+ public:
+  void Run();
+
+ private:
+  bool refreshLatch_ = false;  // the refresh of this half minute is done
+};
+
 /// Reads an answer into DoorSession.inputText from the caller and the local
 /// keyboard, with echo, editing, word wrap and the sysop's keys.
 void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int autoReturn,
