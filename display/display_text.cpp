@@ -176,6 +176,22 @@ void ColorSpans(std::string& colorText, std::string& plainText, int foreground, 
   }
 }
 
+// What takes a terminal without ANSI from where its text stands (the output
+// cursor before a DisplayText) to (row, column), as far as plain text can:
+// line ends down to a later row, then blanks out to a later column. A move
+// back to an earlier row starts a new line; one back on the same row (a
+// backspace's) sends nothing.
+std::string PlainTextMove(int fromRow, int fromColumn, int row, int column) {
+  std::string move;
+  if (row > fromRow || (row < fromRow && fromColumn > 1)) {
+    for (int n = row > fromRow ? row - fromRow : 1; n > 0; --n) move += LineEndText();
+    fromColumn = 1;
+  }
+  if (row < fromRow) fromColumn = 1;  // a new line, or the start of one
+  if (column > fromColumn) move.append(static_cast<size_t>(column - fromColumn), ' ');
+  return move;
+}
+
 }  // namespace
 
 AnsiColorPair AnsiColorCodes(int foreground, int background) {
@@ -235,6 +251,8 @@ void DisplayText(const std::string& text, int foreground, int background, int bl
     int freeWidth = kLastColumn - static_cast<int>(plainText.size());
     cursorColumn = freeWidth > 1 ? freeWidth / 2 : 1;
   }
+  const int fromRow = DoorSession.cursorRow;
+  const int fromColumn = DoorSession.cursorColumn;
   DoorSession.cursorRow = static_cast<int16_t>(cursorRow);
   DoorSession.cursorColumn = static_cast<int16_t>(cursorColumn);
 
@@ -260,6 +278,9 @@ void DisplayText(const std::string& text, int foreground, int background, int bl
   if (DoorSession.localDisplayOn == -1) WriteConsole(cursorRow, cursorColumn, line);
   if (DoorSession.localMode == 0) {
     if (beep) line += '\a';  // the bell rings on the caller's side only
+    if (DoorSession.ansiTerminal != -1) {
+      line.insert(0, PlainTextMove(fromRow, fromColumn, cursorRow, cursorColumn));
+    }
     PortSend(line);
     PortHonourCarrierSignal();
   }

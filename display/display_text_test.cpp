@@ -247,6 +247,48 @@ TEST_F(DisplayTextTest, Centring) {
   EXPECT_EQ(sent.substr(0, sent.find('f') + 1), At(4, 33));
 }
 
+// A caller without ANSI cannot be told where to write: a later row becomes
+// line ends, a later column blanks, so each screen reads as its rows. An
+// earlier row starts a new line; an earlier column on the row adds nothing.
+TEST_F(DisplayTextTest, WithoutAnsiMovesForwardAreLineEndsAndBlanks) {
+  auto LineEnds = [](int count) {
+    std::string ends;
+    for (int n = 0; n < count; ++n) ends += "\r\n";
+    return ends;
+  };
+  DoorSession.ansiTerminal = 0;
+  DoorSession.ansiColor = 0;
+  struct Case {
+    int fromRow, fromColumn, row, column, center;
+    std::string sent;
+  } cases[] = {
+      {1, 1, 1, 1, 0, "x"},
+      {1, 1, 0, 0, 0, "x"},
+      {1, 1, 3, 1, 0, "\r\n\r\nx"},
+      {1, 1, 1, 5, 0, "    x"},
+      {1, 10, 2, 5, 0, "\r\n    x"},
+      {2, 79, 2, 80, 0, " x"},
+      {2, 10, 2, 4, 0, "x"},         // back on the row: a backspace's
+      {9, 30, 4, 1, 0, "\r\nx"},     // back to an earlier row: a new line
+      {9, 1, 4, 3, 0, "  x"},        // already at the line's start
+      {1, 1, 2, 1, 1, "\r\n" + std::string(38, ' ') + "x"},  // centred at 39
+      {5, 1, 30, 1, 0, LineEnds(23 - 5) + "x"},              // down to row 23 only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fromRow) + "," + std::to_string(c.fromColumn) + " to " +
+                 std::to_string(c.row) + "," + std::to_string(c.column));
+    DoorSession.cursorRow = static_cast<int16_t>(c.fromRow);
+    DoorSession.cursorColumn = static_cast<int16_t>(c.fromColumn);
+    EXPECT_EQ(Sent([&] { DisplayText("x", 7, 0, 0, 0, c.row, c.column, 0, c.center, 0, 0); }),
+              c.sent);
+  }
+  // An ANSI caller gets the position as before.
+  DoorSession.ansiTerminal = -1;
+  DoorSession.cursorRow = 1;
+  DoorSession.cursorColumn = 1;
+  EXPECT_EQ(Sent([] { DisplayText("x", 7, 0, 0, 0, 3, 5, 0, 0, 0, 0); }).rfind(At(3, 5), 0), 0u);
+}
+
 TEST_F(DisplayTextTest, LocalCopyFollowsTheLocalDisplayFlag) {
   DoorSession.localDisplayOn = 0;
   auto before = Screen().Cells();

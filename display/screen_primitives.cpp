@@ -60,9 +60,9 @@ void ClearToEndOfLine(int row, int column, int background) {
   if (DoorSession.localDisplayOn == -1) WriteConsole(row, column, clear);
   if (DoorSession.localMode == 0) {
     DisplayText("", 0, 0, 0, 0, row, column, 0, 0, 0, 0);
-    // A terminal without ANSI gets nothing: the door never positions its
-    // cursor, so blanks or an erase would land wherever its text stream
-    // stands and wipe or push on the text shown there.
+    // A terminal without ANSI gets no erase: it cannot be put back on a row
+    // it has left, so blanks would land wherever its text stream stands and
+    // push on the text shown there (DisplayText has moved it forward only).
     if (DoorSession.ansiTerminal == -1) PortSend(clear);
   }
   // Both cursors end at (row, column), in a LOCAL session too, where the

@@ -316,11 +316,16 @@ TEST_F(BothScreensTest, ClearToEndOfLineOnRow23DoesNotScroll) {
   EXPECT_EQ(screen().RowText(23), std::string(80, ' '));
 }
 
-TEST_F(BothScreensTest, ClearToEndOfLineSendsNothingToACallerWithoutAnsi) {
+// Such a caller gets no erase, only the line ends that bring its text down
+// to the row.
+TEST_F(BothScreensTest, ClearToEndOfLineSendsACallerWithoutAnsiNoErase) {
   DoorSession.ansiTerminal = 0;
   FillRows();
+  const int fromRow = DoorSession.cursorRow;
   ClearToEndOfLine(12, 1, 0);
-  EXPECT_EQ(Received(), "");
+  std::string lineEnds;
+  for (int row = fromRow; row < 12; ++row) lineEnds += "\r\n";
+  EXPECT_EQ(Received(), lineEnds);
   EXPECT_EQ(screen().RowText(12), std::string(80, ' '));
 }
 

@@ -73,7 +73,8 @@ CallerTerminal::~CallerTerminal() {
 
 void CallerTerminal::Output(const char* bytes, size_t length, void* self) {
   // The terminal's own answers (the cursor-position report) go to the door.
-  static_cast<CallerTerminal*>(self)->Send(std::string(bytes, length));
+  auto* terminal = static_cast<CallerTerminal*>(self);
+  if (terminal->answering_) terminal->Send(std::string(bytes, length));
 }
 
 void CallerTerminal::Send(const std::string& bytes) {

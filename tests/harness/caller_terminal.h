@@ -31,6 +31,9 @@ class CallerTerminal {
 
   /// The caller types `bytes`.
   void Send(const std::string& bytes);
+  /// Whether the terminal answers the door's requests (cursor position); a
+  /// terminal without ANSI answers nothing.
+  void SetAnswering(bool answering) { answering_ = answering; }
   /// The caller hangs up: the master side closes, the door loses carrier.
   void HangUp();
   bool HungUp() const { return master_ < 0; }
@@ -83,6 +86,7 @@ class CallerTerminal {
   VTermScreen* screen_ = nullptr;
   std::string received_;
   Clock::time_point lastByteAt_{};
+  bool answering_ = true;
 };
 
 }  // namespace e2e
