@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,86 @@ TEST(TerminalKeys, TheViewerMovesWithEachTerminalsKeysAndNothingElseActs) {
   ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
   c.Send("e\r");
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+}
+
+// --- Terminals without ANSI --------------------------------------------------
+
+// The lines of `bytes` from the last form feed (the door's clear for such a
+// terminal) on, split at the line ends.
+std::vector<std::string> LinesAfterLastClear(const std::string& bytes) {
+  std::vector<std::string> lines;
+  const size_t clear = bytes.rfind('\f');
+  std::string rest = clear == std::string::npos ? bytes : bytes.substr(clear + 1);
+  for (size_t at = 0;;) {
+    const size_t end = rest.find("\r\n", at);
+    lines.push_back(rest.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::string RightTrimmed(std::string text) {
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// A terminal that answers nothing gets the catalogue as plain rows: the title
+// on a line of its own, the headings centred on theirs, then the books.
+TEST(PlainTerminal, TheCatalogueReadsAsItsRows) {
+  DoorRun run(DoorRunOptions{.bookLines = kBookLines});
+  CallerTerminal& c = run.Caller();
+  c.SetAnswering(false);
+  run.Launch();
+  // Two unanswered cursor-position requests of two seconds each come first.
+  ASSERT_TRUE(c.WaitFor([&] { return c.Received().find("Exit Door") != std::string::npos; },
+                        seconds(15)))
+      << run.Diagnostics();
+  const std::vector<std::string> lines = LinesAfterLastClear(c.Received());
+  ASSERT_GE(lines.size(), 23u) << c.Received();
+  EXPECT_EQ(RightTrimmed(lines[0]), std::string(26, ' ') + "Lampwright 1.0");
+  EXPECT_EQ(lines[1], std::string(32, ' ') + "OLD TESTAMENT");
+  EXPECT_EQ(lines[2].rfind("1.  Genesis        11.  1 Kings", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[13], std::string(32, ' ') + "NEW TESTAMENT");
+  EXPECT_EQ(lines[14].rfind("40. Matthew", 0), 0u) << lines[14];
+  EXPECT_EQ(lines[22].rfind("Enter Number Of Book To Read", 0), 0u) << lines[22];
+  EXPECT_EQ(c.Received().find("\x1b[2J"), std::string::npos);
+  c.Send("e\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+}
+
+// --- Time in the viewer ------------------------------------------------------
+
+// The door's clock under libfaketime, a hundred times as fast (the five
+// minutes of inactivity take 3 s), the monotonic clock left real.
+constexpr int kClockSpeed = 100;
+
+DoorRunOptions FastClock() {
+  DoorRunOptions options;
+  options.bookLines = kBookLines;
+  options.environment["LD_PRELOAD"] = e2e::FakeTimeLibrary();
+  options.environment["FAKETIME"] = "@2026-12-24 10:00:00 x" + std::to_string(kClockSpeed);
+  options.environment["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.environment["ASAN_OPTIONS"] =
+      std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+      "verify_asan_link_order=0";
+  return options;
+}
+
+TEST(ViewerTime, ACallerIdlingInABookIsTimedOut) {
+  if (e2e::FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  DoorRun run(FastClock());
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(OpenMatthew(run));
+  CallerTerminal& c = run.Caller();
+  const auto idleFrom = std::chrono::steady_clock::now();
+  ASSERT_TRUE(c.WaitForText("Keyboard timeout after 5.0 minutes . . .", seconds(20)))
+      << run.Diagnostics();
+  EXPECT_GE(std::chrono::steady_clock::now() - idleFrom, milliseconds(280 * 1000 / kClockSpeed));
+  // The farewell of a prompt's time-out: the drop file back, exit code 0.
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_EQ(run.AfterExitFaults(), "");
 }
 
 }  // namespace
