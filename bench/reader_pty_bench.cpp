@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   dir.CopyFixture("door.sys", "door.sys");
   const std::string config = dir.WriteConfig("DOOR.SYS", "Bench Board");
   CallerTerminal caller;
-  e2e::DoorProcess door(LAMPWRIGHT_BINARY, {config}, dir.Path(),
+  e2e::DoorProcess door(e2e::DoorBinary(), {config}, dir.Path(),
                         {{"LAMPWRIGHT_COM1", caller.SlavePath()}, {"LAMPWRIGHT_CONSOLE", "none"}});
   auto atPrompt = [&](const std::string& prompt) {
     return [&caller, prompt] { return caller.Row(23).rfind(prompt, 0) == 0; };

@@ -16,6 +16,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/cp437.h"
 #include "serial/port.h"
@@ -164,6 +165,30 @@ class DrawingScope {
 
 }  // namespace
 
+// The console draws on the terminal's own screen, not the alternate one a
+// terminal like xterm keeps for full-screen programs: when the door ends (or
+// the sysop shells out), its last screen, "Returning you to DOS", a farewell
+// or an error screen, stays there to be read. newterm has queued the switch
+// to the alternate screen: it goes out, the switch back follows on `fd`, and
+// the terminal description's switches are emptied in place so that ncurses
+// never switches again; the first drawing then clears the main screen.
+namespace {
+void StayOnTheMainScreen(int fd) {
+  char* enter = tigetstr("smcup");
+  char* exit = tigetstr("rmcup");
+  const bool present = exit != nullptr && exit != reinterpret_cast<char*>(-1) && *exit != '\0';
+  if (present) {
+    refresh();
+    const std::string back = exit;
+    ssize_t ignored = ::write(fd, back.data(), back.size());
+    (void)ignored;
+    *exit = '\0';
+    clearok(curscr, TRUE);
+  }
+  if (enter != nullptr && enter != reinterpret_cast<char*>(-1)) *enter = '\0';
+}
+}  // namespace
+
 Console::~Console() { Stop(); }
 
 bool Console::Start(const std::string& device) {
@@ -191,6 +216,7 @@ bool Console::Start(const std::string& device) {
   fd_ = fd;
   device_ = st.st_rdev;
   set_term(screen);
+  StayOnTheMainScreen(fd);
   raw();
   noecho();
   nonl();

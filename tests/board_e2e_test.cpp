@@ -13,6 +13,7 @@
 #include "tests/harness/door_process.h"
 #include "tests/harness/door_run.h"
 #include "tests/harness/process_session.h"
+#include "tests/harness/tmux_terminal.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using std::chrono::seconds;
 // exit code, and what it wrote to standard output and error.
 int RunQuickly(const DoorDirectory& dir, const std::vector<std::string>& arguments,
                std::string* output) {
-  DoorProcess door(LAMPWRIGHT_BINARY, arguments, dir.Path(),
+  DoorProcess door(e2e::DoorBinary(), arguments, dir.Path(),
                    {{"LAMPWRIGHT_CONSOLE", "none"}, {"LAMPWRIGHT_COM1", "/dev/null"}});
   e2e::SessionReaper reaper(door.Pid());
   const int code = door.Wait(seconds(15));
@@ -139,6 +140,24 @@ TEST(SessionLog, TheSysopsF8IsTheEnd) {
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
   const std::string log = run.Dir().ReadFile("lampwright.log");
   EXPECT_NE(log.find("node 1: end: the sysop pressed F8, "), std::string::npos) << log;
+}
+
+// The door leaves its last screen on the sysop's terminal: no alternate
+// screen takes "Returning you to DOS" away when it ends.
+TEST(LastScreen, StaysOnTheTerminalAfterTheDoorEnds) {
+  DoorDirectory dir;
+  dir.WriteFakeBooks(5);
+  e2e::TmuxTerminal terminal(e2e::DoorBinary() + " LOCAL; echo The door has ended.", dir.Path(),
+                             80, 30);
+  if (!terminal.Started()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(terminal.WaitForText("HOME=Help")) << terminal.Screen();
+  ASSERT_TRUE(terminal.WaitForText("Enter Number Of Book To Read")) << terminal.Screen();
+  terminal.Type("E");
+  terminal.Press("Enter");
+  ASSERT_TRUE(terminal.WaitForText("The door has ended.")) << terminal.Screen();
+  const std::string screen = terminal.Screen();
+  EXPECT_NE(screen.find("Returning you to DOS"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("HOME=Help"), std::string::npos) << screen;  // the status lines too
 }
 
 }  // namespace

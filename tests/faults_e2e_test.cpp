@@ -403,7 +403,7 @@ TEST(LocalSessionSignal, EndsTheDoorWithinASecondWritingNothing) {
     DoorRun run(options);
     const std::string before = run.Dir().ReadFile("door.sys");
     // The door's command line is "LOCAL" alone: no configuration, no line.
-    e2e::DoorProcess door(LAMPWRIGHT_BINARY, {"LOCAL"}, run.Dir().Path(),
+    e2e::DoorProcess door(e2e::DoorBinary(), {"LOCAL"}, run.Dir().Path(),
                           {{"LAMPWRIGHT_CONSOLE", run.Console().SlavePath()},
                            {"TERM", "xterm-256color"},
                            {"LANG", "C.UTF-8"},

@@ -42,7 +42,7 @@ class CallerSession : public ::testing::Test {
     dir_.CopyFixture("door.sys", "door.sys");  // boards on Linux write lower case
     const std::string config = dir_.WriteConfig("DOOR.SYS", "Test Board");
     door_ = std::make_unique<DoorProcess>(
-        LAMPWRIGHT_BINARY, std::vector<std::string>{config}, dir_.Path(),
+        e2e::DoorBinary(), std::vector<std::string>{config}, dir_.Path(),
         std::map<std::string, std::string>{
             {"LAMPWRIGHT_COM1", caller_.SlavePath()},
             {"LAMPWRIGHT_CONSOLE", console_ != nullptr ? console_->SlavePath() : "none"},
@@ -245,7 +245,7 @@ TEST(LocalSession, ShowsTheCatalogueAndTheStatusLinesOnTheConsole) {
   DoorDirectory dir;
   dir.WriteFakeBooks(30);
   CallerTerminal console(25, 80, /*utf8=*/true);
-  DoorProcess door(LAMPWRIGHT_BINARY, {"LOCAL"}, dir.Path(),
+  DoorProcess door(e2e::DoorBinary(), {"LOCAL"}, dir.Path(),
                    {{"LAMPWRIGHT_CONSOLE", console.SlavePath()},
                     // ncurses draws the 16 PC colours on a 256-colour terminal.
                     {"TERM", "xterm-256color"},

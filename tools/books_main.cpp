@@ -32,6 +32,7 @@ constexpr const char* kDefaultModule = "engKJV2006eb";
 
 constexpr const char* kUsage =
     "usage: lampwright-books [--module NAME]... [--out DIR]\n"
+    "       lampwright-books --help | -h | --version\n"
     "Writes the book files 1 to 66 of the Lampwright door from a SWORD Bible module.\n"
     "  --module NAME  the module to read (default engKJV2006eb, the King James Version);\n"
     "                 given more than once, each module goes into DIR/NAME\n"
@@ -204,6 +205,10 @@ void ReportUnknown(const std::u32string& unknown) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--version") {
+    std::puts("Lampwright 1.0");
+    return 0;
+  }
   Options options;
   bool help = false;
   if (!ParseOptions(argc, argv, &options, &help)) return 2;

@@ -15,6 +15,12 @@ extern char** environ;
 
 namespace e2e {
 
+std::string DoorBinary() {
+  const char* installed = std::getenv("LAMPWRIGHT_DOOR_UNDER_TEST");
+  return installed != nullptr && *installed != '\0' ? installed : LAMPWRIGHT_BINARY;
+}
+
+
 DoorProcess::DoorProcess(const std::string& binary, const std::vector<std::string>& arguments,
                          const std::string& directory,
                          const std::map<std::string, std::string>& environment,

@@ -12,6 +12,10 @@
 
 namespace e2e {
 
+/// The door under test: the one this build made, or the installed one that
+/// LAMPWRIGHT_DOOR_UNDER_TEST names (the package test runs the tests on it).
+std::string DoorBinary();
+
 class DoorProcess {
  public:
   /// Starts `binary` with `arguments` in `directory`. `environment` is added

@@ -98,9 +98,9 @@ void DoorRun::Launch() {
   for (const auto& [name, value] : options_.environment) env[name] = value;
   std::lock_guard<std::mutex> lock(ForkMutex());
   if (options_.shellWrapper.empty()) {
-    door_ = std::make_unique<DoorProcess>(LAMPWRIGHT_BINARY, arguments, dir_.Path(), env);
+    door_ = std::make_unique<DoorProcess>(e2e::DoorBinary(), arguments, dir_.Path(), env);
   } else {
-    std::vector<std::string> wrapped = {"-c", options_.shellWrapper, "door", LAMPWRIGHT_BINARY};
+    std::vector<std::string> wrapped = {"-c", options_.shellWrapper, "door", e2e::DoorBinary()};
     wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
     door_ = std::make_unique<DoorProcess>("/bin/sh", wrapped, dir_.Path(), env);
   }
