@@ -1,10 +1,15 @@
 // The reader's entry and its main loop: the start sequence, the catalogue of
 // the 66 books, the book names and the help screen.
 #include <array>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/bookmarks.h"
 #include "app/reader.h"
+#include "app/translations.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "door/conversions.h"
@@ -140,8 +145,33 @@ constexpr std::array<std::string_view, 6> kHelpLines = {
 };
 constexpr int kHelpFirstRow = 14;
 
+// The modern style's help: every key of both screens, in words.
+constexpr std::string_view kModernHelpTitle = "Lampwright help";
+constexpr std::array<std::string_view, 19> kModernHelpLines = {
+    "At the catalogue:",
+    "  1 to 66    read that book               S   search the whole Bible",
+    "  C          continue where you left off  T   choose a translation",
+    "  H          this help                    E   leave the door",
+    "",
+    "In a book:",
+    "  Up or 8    one line up                  Down or 2   one line down",
+    "  PgUp or 9  one page up                  PgDn or 3   one page down",
+    "  Home or 7  the first page               End or 1    the last page",
+    "  G          go to a chapter or a verse: 23, or 23:4",
+    "  S          search this book for up to 35 characters (case is ignored)",
+    "  N          the next hit of the last search (after a search of the whole",
+    "             Bible: the next verse in its list, in this book or a later one)",
+    "  H          this help, then back to the same page",
+    "  Q          back to the catalogue, which remembers the page for C",
+    "",
+    "The title bar shows the book and the chapter:verse of the top line, and",
+    "when the last page is reached. A search hit is highlighted on its page.",
+    "",
+};
+constexpr int kModernHelpFirstRow = 3;
+
 // Colours (PC numbers).
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kYellow = 14, kBrightWhite = 15;
+constexpr int kBlack = 0, kBlue = 1, kRed = 4, kWhite = 7, kYellow = 14, kBrightWhite = 15;
 
 // 26 blanks, "name version", blanks up to 78 characters: centring a
 // 78-character text puts it at column 1, so the bar covers columns 1 to 78.
@@ -166,6 +196,23 @@ void DrawCatalogue() {
   }
 }
 
+// The modern catalogue prompt names the keys that apply to this caller.
+std::string ModernMenuPrompt() {
+  std::string prompt = "Book 1-66, S=Search";
+  const library::Translation& t = library::Offered()[static_cast<size_t>(library::Chosen())];
+  if (bookmarks::Find(Trim(DoorSession.userName), t.module)) prompt += ", C=Continue";
+  if (library::Offered().size() > 1) prompt += ", T=Translation";
+  return prompt + ", H=Help, E=Exit: ";
+}
+
+// The translation the caller chose on an earlier call, when the board still
+// offers it.
+void RestoreTranslation() {
+  if (library::Offered().size() < 2) return;
+  const int index = library::Find(bookmarks::FindTranslation(Trim(DoorSession.userName)));
+  if (index >= 0) library::Choose(index);
+}
+
 }  // namespace
 
 void RunReader() {
@@ -175,6 +222,7 @@ void RunReader() {
   StartSession();
   platform::files::CloseAll();
   DetectTerminal();
+  RestoreTranslation();
   ClearScreen(kBlack);
   platform::files::CloseAll();
   // Every way back from the viewer and the help screen returns here, so a
@@ -186,8 +234,9 @@ void Catalogue() {
   platform::files::CloseAll();  // closes a book the viewer left open
   ClearScreen(kBlack);
   DrawCatalogue();
-  GetInput(kChoiceLength, kChoiceSeconds, kBrightWhite, kBlack, 0, std::string(kMenuPrompt), kRed,
-           kBlack, kPromptRow, 1, 1);
+  const std::string prompt = ModernStyle() ? ModernMenuPrompt() : std::string(kMenuPrompt);
+  GetInput(kChoiceLength, kChoiceSeconds, kBrightWhite, kBlack, 0, prompt, kRed, kBlack, kPromptRow,
+           1, 1);
   ClearScreen(kBlack);
 
   // The viewer's key poll overwrites inputText, so keep the choice.
@@ -199,6 +248,18 @@ void Catalogue() {
   }
   if (letter == "H") {
     ShowHelp();
+    return;
+  }
+  if (letter == "S") {
+    SearchBibleScreen();
+    return;
+  }
+  if (letter == "C") {
+    ContinueReading();
+    return;
+  }
+  if (letter == "T") {
+    ChooseTranslation();
     return;
   }
   if (LookUpBookName(choice, ReaderState.bookName)) OpenBook(choice, ReaderState.bookName);
@@ -216,7 +277,64 @@ bool LookUpBookName(const std::string& number, std::string& bookName) {
   return false;
 }
 
+void ContinueReading() {
+  const library::Translation& t = library::Offered()[static_cast<size_t>(library::Chosen())];
+  const std::optional<bookmarks::Place> place =
+      bookmarks::Find(Trim(DoorSession.userName), t.module);
+  if (!place) return;  // nothing kept yet: the catalogue again
+  ReaderState.hitLine = 0;
+  OpenBookAt(std::to_string(place->book), BookNameOf(place->book), place->topLine);
+}
+
+void ChooseTranslation() {
+  const std::vector<library::Translation>& offered = library::Offered();
+  if (offered.size() < 2) return;
+  std::string bar = "Translations";
+  bar = std::string((80 - bar.size()) / 2, ' ') + bar;
+  bar.resize(80, ' ');
+  DisplayText(bar, kBrightWhite, kRed, 0, 0, 1, 1, 0, 0, 0, 0);
+  for (size_t i = 0; i < offered.size() && i < 19; ++i) {
+    std::string line = std::to_string(i + 1) + ". " + offered[i].name;
+    if (static_cast<int>(i) == library::Chosen()) line += "  (in use)";
+    if (line.size() > 79) line.resize(79);
+    DisplayText(line, kYellow, kBlack, 0, 0, 3 + static_cast<int>(i), 1, 0, 0, 0, 0);
+  }
+  GetInput(2, kChoiceSeconds, kBrightWhite, kBlack, 0,
+           "Number of the translation to read, Enter to keep the one in use: ", kRed, kBlack,
+           kPromptRow, 1, 1);
+  const std::string answer = Trim(DoorSession.inputText);
+  if (answer.empty() || answer.find_first_not_of("0123456789") != std::string::npos) return;
+  const int index = std::atoi(answer.c_str()) - 1;
+  if (index == library::Chosen() || !library::Choose(index)) return;
+  BibleHits.clear();  // its lines belong to the other translation's files
+  ReaderState.searched = false;
+  bookmarks::SaveTranslation(Trim(DoorSession.userName), offered[static_cast<size_t>(index)].module);
+}
+
+namespace {
+
+void ShowModernHelp() {
+  ClearScreen(kBlack);
+  std::string bar(kModernHelpTitle);
+  bar = std::string((80 - bar.size()) / 2, ' ') + bar;
+  bar.resize(80, ' ');
+  DisplayText(bar, kBrightWhite, kRed, 0, 0, 1, 1, 0, 0, 0, 0);
+  for (size_t i = 0; i < kModernHelpLines.size(); ++i) {
+    std::string line(kModernHelpLines[i]);
+    line.resize(79, ' ');
+    DisplayText(line, kBrightWhite, kBlue, 0, 0, kModernHelpFirstRow + static_cast<int>(i), 1, 0, 0,
+                0, 0);
+  }
+  PressEnter();
+}
+
+}  // namespace
+
 void ShowHelp() {
+  if (ModernStyle()) {
+    ShowModernHelp();
+    return;
+  }
   ClearScreen(kBlack);
   DisplayText(std::string(kHelpWarning), kBrightWhite, kBlue, 1, 0, 1, 1, 1, 1, 0, 1);
   for (size_t i = 0; i < kHelpLines.size(); ++i) {

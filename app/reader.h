@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// The reader's program-wide variables: the chosen book, the viewer's window
 /// on it and the last search text.
@@ -14,6 +15,13 @@ struct ReaderStateRecord {
   int32_t topLine = 1;      // line shown on row 2
   int32_t bottomLine = 21;  // line shown on row 22, always topLine + 20
   std::string searchText;
+  bool searched = false;  // searchText holds a search of this session
+  // Added to the classic viewer's state:
+  int bookNumber = 0;     // 1 to 66, the open book
+  int32_t hitLine = 0;    // the line of the last search hit (highlighted), 0 none
+  std::string hitText;    // the text found there
+  bool promptShown = false;  // row 23 still shows the viewer's prompt
+  std::string titleShown;    // the title bar's text as last drawn
 };
 extern ReaderStateRecord ReaderState;
 
@@ -31,14 +39,62 @@ void ShowHelp();
 /// Opens a book and runs the viewer; returns when the viewer leaves for the
 /// catalogue ("Q", or after the help screen).
 void OpenBook(const std::string& number, const std::string& bookName);
+/// As OpenBook, with line `topLine` on row 2 (a bookmark or a search hit).
+void OpenBookAt(const std::string& number, const std::string& bookName, int32_t topLine);
+/// Opens book file `number` in place of the open one (file number 1) and
+/// sets `lineCount`; the screen is left to the caller.
+void LoadBookFile(const std::string& number);
+/// The name of book `number` (1 to 66) as the title bar shows it.
+std::string BookNameOf(int number);
+/// True when the sysop chose the modern style.
+bool ModernStyle();
 /// Draws lines `topLine` to `bottomLine` of the open book on rows 2 to 22.
 void ShowPage();
 /// Line `line` of the open book, 80 characters; blanks past the book's end.
 std::string BookLine(int32_t line);
 /// The viewer's title bar: `bookName` centred in bright white on red.
 void DrawTitleBar();
+/// Clears the screen and draws the viewer's title bar and page anew.
+void RedrawViewer();
 /// The viewer's key loop; returns when it leaves for the catalogue.
 void ViewerLoop();
 /// "S" in the viewer: asks for a text and moves the view to the next line
 /// below the top line that holds it, ignoring case.
 void SearchBook();
+/// "N" in the viewer: the next hit of the last search below the top line
+/// (through the hit list of a whole-Bible search, across books); without a
+/// last search, SearchBook.
+void SearchAgain();
+/// The search of SearchBook for `needle` (upper case) from line `from` on:
+/// the first line holding it, 0 when none does.
+int32_t FindInBook(const std::string& needle, int32_t from);
+/// The caller's text in the upper case the search compares.
+std::string SearchFold(const std::string& text);
+
+/// "G" in the viewer: asks for a chapter or chapter:verse and shows the page
+/// that starts there.
+void GoTo();
+/// The line where `answer` ("23", "23:4"; a bare verse in a book of one
+/// chapter) begins in the open book: > 0 found, 0 no such chapter or verse,
+/// -1 not a chapter or verse at all.
+int32_t GoToLine(const std::string& answer);
+
+/// One hit of a search of the whole Bible.
+struct BibleHit {
+  int book = 0;
+  int32_t line = 0;
+};
+/// The hits of the last whole-Bible search, in Bible order; "N" in the viewer
+/// goes on through them, across books, while they are the last search.
+extern std::vector<BibleHit> BibleHits;
+/// Every line of the 66 books of the translation in force that holds
+/// `needle` (upper case), one per verse where the index knows the verses.
+std::vector<BibleHit> SearchBible(const std::string& needle);
+/// "S" at the catalogue: asks for a text, lists the hits and opens the one
+/// the caller picks.
+void SearchBibleScreen();
+
+/// "C" at the catalogue: opens the book where the caller left off.
+void ContinueReading();
+/// "T" at the catalogue: lists the translations and takes the caller's choice.
+void ChooseTranslation();

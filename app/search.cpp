@@ -2,8 +2,10 @@
 // caller's text, ignoring case. No wrap-around to the start of the book.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/reader.h"
+#include "app/translations.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "door/session.h"
@@ -29,39 +31,97 @@ bool HoldsText(const std::string& record, const std::string& needle, std::string
   return upper.find(needle) != std::string::npos;
 }
 
-}  // namespace
+// The hit goes on row 2; near the end the rows below the book are blank.
+void ShowHit(int32_t hit) {
+  ReaderState.topLine = hit;
+  ReaderState.bottomLine = hit + 20;
+  ReaderState.hitLine = hit;
+  ReaderState.hitText = ReaderState.searchText;
+  if (ModernStyle()) DrawTitleBar();  // the classic bar shows no chapter
+  ShowPage();
+}
 
-void SearchBook() {
-  ClearToEndOfLine(kPromptRow, 1, kBlack);
-  GetInput(kTextLength, kTextSeconds, kBlue, kWhite, 0, "SEARCH FOR: ", kRed, kWhite, kPromptRow, 1,
-           1);
-  // The input's line end may have scrolled the caller's screen; the bar goes
-  // back on row 1.
-  DrawTitleBar();
-  // A time-out's "-1" is searched for like a typed text.
-  ReaderState.searchText = DoorSession.inputText;
-  std::string needle = ReaderState.searchText;
-  std::transform(needle.begin(), needle.end(), needle.begin(), Upper);
-
-  int32_t hit = 0;
-  std::string upper;
-  for (int32_t line = ReaderState.topLine + 1; line <= ReaderState.lineCount; ++line) {
-    if (HoldsText(BookLine(line), needle, upper)) {
-      hit = line;
-      break;
-    }
-  }
-
-  DrawTitleBar();
-  if (hit != 0) {
-    // The hit goes on row 2; near the end the rows below the book are blank.
-    ReaderState.topLine = hit;
-    ReaderState.bottomLine = hit + 20;
-    ShowPage();
-    return;
-  }
+void ShowFailure() {
   DisplayText("SEARCH FOR " + ReaderState.searchText + " FAILED", kBrightWhite, kRed, 0, 0,
               kPromptRow, 1, 0, 0, 0, 0);
   WaitSecondsOrKey(1);
-  ClearToEndOfLine(22, 1, kBlack);
+  ReaderState.promptShown = false;
+}
+
+}  // namespace
+
+std::vector<BibleHit> BibleHits;
+
+std::string SearchFold(const std::string& text) {
+  std::string upper = text;
+  std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
+  return upper;
+}
+
+int32_t FindInBook(const std::string& needle, int32_t from) {
+  std::string upper;
+  for (int32_t line = std::max(from, 1); line <= ReaderState.lineCount; ++line) {
+    if (HoldsText(BookLine(line), needle, upper)) return line;
+  }
+  return 0;
+}
+
+void SearchBook() {
+  ClearToEndOfLine(kPromptRow, 1, kBlack);
+  // The modern style keeps the caller's screen still: the answer's line end
+  // would scroll it.
+  if (ModernStyle()) DoorSession.newlineOffOnce = 1;
+  GetInput(kTextLength, kTextSeconds, kBlue, kWhite, 0, "SEARCH FOR: ", kRed, kWhite, kPromptRow, 1,
+           1);
+  ReaderState.promptShown = false;
+  // The input's line end may have scrolled the caller's screen; the bar goes
+  // back on row 1.
+  if (!ModernStyle()) DrawTitleBar();
+  // A time-out's "-1" is searched for like a typed text.
+  ReaderState.searchText = DoorSession.inputText;
+  ReaderState.searched = true;
+  BibleHits.clear();  // this is now the last search, not the whole-Bible one
+  const int32_t hit = FindInBook(SearchFold(ReaderState.searchText), ReaderState.topLine + 1);
+
+  if (hit != 0) {
+    if (!ModernStyle()) DrawTitleBar();
+    ShowHit(hit);
+    return;
+  }
+  DrawTitleBar();
+  ShowFailure();
+  if (!ModernStyle()) ClearToEndOfLine(22, 1, kBlack);
+}
+
+void SearchAgain() {
+  if (!ReaderState.searched) {
+    SearchBook();
+    return;
+  }
+  if (!BibleHits.empty()) {
+    // The next hit of the whole-Bible list below the top line, in this book
+    // or a later one.
+    for (const BibleHit& next : BibleHits) {
+      if (next.book < ReaderState.bookNumber ||
+          (next.book == ReaderState.bookNumber && next.line <= ReaderState.topLine)) {
+        continue;
+      }
+      if (next.book != ReaderState.bookNumber) {
+        LoadBookFile(std::to_string(next.book));
+        ReaderState.bookName = BookNameOf(next.book);
+        ReaderState.titleShown.clear();
+        if (!ModernStyle()) DrawTitleBar();
+      }
+      ShowHit(next.line);
+      return;
+    }
+    ShowFailure();
+    return;
+  }
+  const int32_t hit = FindInBook(SearchFold(ReaderState.searchText), ReaderState.topLine + 1);
+  if (hit != 0) {
+    ShowHit(hit);
+    return;
+  }
+  ShowFailure();
 }

@@ -2,19 +2,24 @@
 // 22 and a key prompt on row 23, moved through the book one key at a time.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "app/bookmarks.h"
 #include "app/reader.h"
 #include "app/translations.h"
 #include "display/display_text.h"
+#include "display/screen_primitives.h"
 #include "door/conversions.h"
 #include "door/session.h"
+#include "door/settings.h"
 #include "input/caller_keys.h"
 #include "input/get_input.h"
 #include "input/timeouts.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "serial/port.h"
 
 namespace {
 
@@ -26,11 +31,85 @@ constexpr int kPageLines = 21;
 constexpr int kFirstTextRow = 2;
 constexpr int kPromptRow = 23;
 
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kBrightWhite = 15;
+constexpr int kLastTextRow = kFirstTextRow + kPageLines - 1;
+
+constexpr int kBlack = 0, kBlue = 1, kCyan = 3, kRed = 4, kYellow = 14, kBrightWhite = 15;
 
 // Characters 24 and 25 are the PC's up and down arrows.
 const std::string kViewerPrompt =
     std::string("NUM LOCK Should Be On - Select (") + '\x18' + "," + '\x19' + ",PgUp,PgDn,H,Q)";
+// The modern style names the keys in words every terminal shows, padded so
+// that it covers whatever a longer message left on the row.
+const std::string kModernViewerPrompt =
+    "Up Dn PgUp PgDn Home End  G=Go to  S=Search  N=Next  H=Help  Q=Quit" + std::string(11, ' ');
+
+// Draws on the local screen only, for rows the caller's terminal moved by
+// itself (insert and delete line).
+class LocalOnly {
+ public:
+  LocalOnly() : saved_(DoorSession.localMode) { DoorSession.localMode = 1; }
+  ~LocalOnly() { DoorSession.localMode = saved_; }
+  LocalOnly(const LocalOnly&) = delete;
+  LocalOnly& operator=(const LocalOnly&) = delete;
+
+ private:
+  int16_t saved_;
+};
+
+// Whether the caller's terminal takes the modern style's line scrolling:
+// insert and delete line need ANSI positioning.
+bool CallerScrolls() { return ModernStyle() && DoorSession.ansiTerminal == -1; }
+
+// Sends the caller only the bytes that shift rows 2 to 22 by one: a line
+// deleted at one end of the text rows and one inserted at the other, so the
+// title bar, the prompt row and everything below stay where they are.
+void ShiftTextRows(bool up) {
+  if (DoorSession.localMode != 0) return;
+  const std::string& e = DoorSession.escape;
+  const std::string first = std::to_string(kFirstTextRow);
+  const std::string last = std::to_string(kLastTextRow);
+  if (up) {
+    PortSend(e + "[" + first + ";1f" + e + "[M" + e + "[" + last + ";1f" + e + "[L");
+  } else {
+    PortSend(e + "[" + last + ";1f" + e + "[M" + e + "[" + first + ";1f" + e + "[L");
+  }
+  PortHonourCarrierSignal();
+}
+
+// The line `line` on its row: as the classic page draws it, or in the
+// modern style with the last search hit highlighted.
+void DrawBookRow(int32_t line) {
+  const int row = kFirstTextRow + (line - ReaderState.topLine);
+  const std::string record = BookLine(line);
+  if (ModernStyle() && line == ReaderState.hitLine && !ReaderState.hitText.empty()) {
+    const size_t at = SearchFold(record).find(SearchFold(ReaderState.hitText));
+    if (at != std::string::npos) {
+      const size_t length = ReaderState.hitText.size();
+      DisplayText(record.substr(0, at), kBrightWhite, kBlue, 0, 0, row, 1, 0, 0, 0, 0);
+      DisplayText(record.substr(at, length), kBlack, kCyan, 0, 0, row, static_cast<int>(at) + 1, 0,
+                  0, 0, 0);
+      DisplayText(record.substr(at + length), kBrightWhite, kBlue, 0, 0, row,
+                  static_cast<int>(at + length) + 1, 1, 0, 0, 0);
+      return;
+    }
+  }
+  DisplayText(record, kBrightWhite, kBlue, 0, 0, row, 1, 1, 1, 0, 0);
+}
+
+// The modern style's one-line scroll: the caller's terminal moves the rows,
+// the door sends the one new line (and what changed in the title bar); the
+// local screen, which has no insert or delete, is drawn whole.
+void ScrollOneLine(bool up) {
+  ShiftTextRows(up);
+  {
+    LocalOnly local;
+    for (int32_t line = ReaderState.topLine; line <= ReaderState.bottomLine; ++line) {
+      DrawBookRow(line);
+    }
+  }
+  DrawBookRow(up ? ReaderState.bottomLine : ReaderState.topLine);
+  DrawTitleBar();
+}
 
 void SetTop(int32_t top) {
   ReaderState.topLine = top;
@@ -41,6 +120,10 @@ void SetTop(int32_t top) {
 bool ScrollLineUp() {
   if (ReaderState.topLine <= 1) return false;
   SetTop(ReaderState.topLine - 1);
+  if (CallerScrolls()) {
+    ScrollOneLine(false);
+    return false;
+  }
   ShowPage();
   return false;
 }
@@ -48,6 +131,10 @@ bool ScrollLineUp() {
 bool ScrollLineDown() {
   if (ReaderState.bottomLine >= ReaderState.lineCount) return false;
   SetTop(ReaderState.topLine + 1);
+  if (CallerScrolls()) {
+    ScrollOneLine(true);
+    return false;
+  }
   ShowPage();
   return false;
 }
@@ -93,18 +180,31 @@ bool Search() {
   return false;
 }
 
+bool GoToKey() {
+  GoTo();
+  return false;
+}
+
+bool SearchAgainKey() {
+  SearchAgain();
+  return false;
+}
+
 bool Quit() { return true; }
 
 bool Help() {
   ShowHelp();
-  return true;  // after the help screen comes the catalogue, not the book
+  if (!ModernStyle()) return true;  // after the help screen comes the catalogue, not the book
+  // The modern style comes back to the same page.
+  RedrawViewer();
+  return false;
 }
 
 struct ViewerKey {
   char key;  // as PollKey returns it, upper-cased
   bool (*action)();
 };
-constexpr std::array<ViewerKey, 9> kViewerKeys = {{
+constexpr ViewerKey kViewerKeys[] = {
     {'8', ScrollLineUp},
     {'2', ScrollLineDown},
     {'9', PageUp},
@@ -114,7 +214,9 @@ constexpr std::array<ViewerKey, 9> kViewerKeys = {{
     {'S', Search},
     {'Q', Quit},
     {'H', Help},
-}};
+    {'G', GoToKey},
+    {'N', SearchAgainKey},
+};
 
 // The keys today's terminals send for the keypad's keys, as the digits above
 // (the caller's escape sequences arrive decoded, input/caller_keys.h).
@@ -154,7 +256,63 @@ std::string BookLine(int32_t line) {
   return record;
 }
 
+bool ModernStyle() { return settings::Current().style == settings::Style::kModern; }
+
+std::string BookNameOf(int number) {
+  std::string name;
+  LookUpBookName(std::to_string(number), name);
+  return name;
+}
+
+// The modern title: the book and the chapter:verse of the top line, and on
+// the last page that it is the end of the book; 80 characters.
+std::string ModernTitle() {
+  std::string text = ReaderState.bookName;
+  const library::VersePlace* place = library::IndexOf(ReaderState.bookNumber).At(ReaderState.topLine);
+  if (place != nullptr) {
+    text += " " + std::to_string(place->chapter);
+    if (place->verse > 0) text += ":" + std::to_string(place->verse);
+  }
+  if (ReaderState.bottomLine >= ReaderState.lineCount) text += "  -  End of the book";
+  if (text.size() > 80) text.resize(80);
+  std::string title(static_cast<size_t>((80 - text.size()) / 2), ' ');
+  title += text;
+  title.resize(80, ' ');
+  return title;
+}
+
+// Only the columns that changed since the bar was last drawn; all of it when
+// it was not drawn in this form before.
+void DrawModernTitleBar() {
+  const std::string title = ModernTitle();
+  std::string& shown = ReaderState.titleShown;
+  if (shown.size() != title.size()) {
+    DisplayText(title, kBrightWhite, kRed, 0, 0, 1, 1, 0, 0, 0, 0);
+  } else {
+    size_t first = 0;
+    while (first < title.size() && title[first] == shown[first]) ++first;
+    if (first == title.size()) return;
+    size_t last = title.size() - 1;
+    while (title[last] == shown[last]) --last;
+    DisplayText(title.substr(first, last - first + 1), kBrightWhite, kRed, 0, 0, 1,
+                static_cast<int>(first) + 1, 0, 0, 0, 0);
+  }
+  shown = title;
+}
+
+void RedrawViewer() {
+  ClearScreen(kBlack);
+  ReaderState.titleShown.clear();
+  ReaderState.promptShown = false;
+  DrawTitleBar();
+  ShowPage();
+}
+
 void DrawTitleBar() {
+  if (ModernStyle()) {
+    DrawModernTitleBar();
+    return;
+  }
   const std::string& name = ReaderState.bookName;
   ReaderState.titlePad =
       static_cast<int>(RoundHalfEven((80.0 - static_cast<double>(name.size())) / 2.0));
@@ -167,25 +325,45 @@ void DrawTitleBar() {
   DisplayText(title, kBrightWhite, kRed, 0, 0, 1, 1, 0, 1, 0, 0);
 }
 
-void OpenBook(const std::string& number, const std::string& bookName) {
-  ReaderState.bookName = bookName;
-  DrawTitleBar();
+void LoadBookFile(const std::string& number) {
+  if (platform::files::IsOpen(kBookFile)) platform::files::Close(kBookFile);
+  ReaderState.bookNumber = std::atoi(number.c_str());
   // A missing book file is created empty and shows as a book of 0 lines; one
   // that can be neither opened nor created is a run-time error for the trap.
   platform::files::OpenRandom(kBookFile, library::BookFilePath(number), kRecordLength);
   ReaderState.bookBytes = platform::files::Lof(kBookFile);
   ReaderState.lineCount = static_cast<int32_t>(RoundHalfEven(
       static_cast<double>(ReaderState.bookBytes) / static_cast<double>(kRecordLength)));
+}
+
+void OpenBook(const std::string& number, const std::string& bookName) {
+  ReaderState.hitLine = 0;
+  OpenBookAt(number, bookName, 1);
+}
+
+void OpenBookAt(const std::string& number, const std::string& bookName, int32_t topLine) {
+  ReaderState.bookName = bookName;
+  ReaderState.titleShown.clear();
+  ReaderState.promptShown = false;
   SetTop(1);
+  if (!ModernStyle()) DrawTitleBar();
+  LoadBookFile(number);
+  // However the caller leaves the book (Q, help, E, time-out, hang-up, the
+  // sysop's F8), the place is kept for the next call: the door's end unwinds
+  // through here.
+  bookmarks::SaveOnLeaving keep;
+  SetTop(std::max(1, std::min(topLine, std::max(ReaderState.lineCount, 1))));
+  if (ModernStyle()) DrawTitleBar();  // its chapter:verse needs the book
   ShowPage();
   ViewerLoop();
 }
 
 void ShowPage() {
   for (int32_t line = ReaderState.topLine; line <= ReaderState.bottomLine; ++line) {
-    DisplayText(BookLine(line), kBrightWhite, kBlue, 0, 0,
-                kFirstTextRow + (line - ReaderState.topLine), 1, 1, 1, 0, 0);
+    DrawBookRow(line);
   }
+  // The modern bar follows the top line (only what changed is sent).
+  if (ModernStyle()) DrawTitleBar();
 }
 
 void ViewerLoop() {
@@ -198,8 +376,12 @@ void ViewerLoop() {
   KeyLoopChecks checks;
   DoorSession.lastKeyTime = SecondsSinceMidnight();
   for (;;) {
-    if (drawPrompt) {
+    // The modern prompt stays as long as nothing drew over it.
+    if (drawPrompt && !ModernStyle()) {
       DisplayText(kViewerPrompt, kBrightWhite, kBlack, 0, 0, kPromptRow, 1, 0, 0, 0, 1);
+    } else if (drawPrompt && !ReaderState.promptShown) {
+      DisplayText(kModernViewerPrompt, kBrightWhite, kBlack, 0, 0, kPromptRow, 1, 0, 0, 0, 0);
+      ReaderState.promptShown = true;
     }
     checks.Run();
     PollKey();

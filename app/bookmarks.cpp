@@ -1,0 +1,171 @@
+#include "app/bookmarks.h"
+
+#include <sqlite3.h>
+
+#include "app/reader.h"
+#include "app/translations.h"
+#include "door/conversions.h"
+#include "door/session.h"
+#include "door/session_log.h"
+#include "door/settings.h"
+
+namespace bookmarks {
+
+namespace {
+
+// How long a node waits for another node's write to finish before it gives
+// up on the bookmark (the caller's keys wait meanwhile).
+constexpr int kBusyMilliseconds = 2000;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS bookmarks ("
+    " user TEXT NOT NULL, translation TEXT NOT NULL,"
+    " book INTEGER NOT NULL, top_line INTEGER NOT NULL,"
+    " saved TEXT NOT NULL DEFAULT (datetime('now')),"
+    " PRIMARY KEY (user, translation));"
+    "CREATE TABLE IF NOT EXISTS translations ("
+    " user TEXT PRIMARY KEY, translation TEXT NOT NULL);";
+
+// One connection for one change or question, closed again at once: a
+// session holds no lock on the database between its own steps.
+class Database {
+ public:
+  Database() {
+    const std::string path = DatabasePath();
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+      Fail("cannot be opened");
+      return;
+    }
+    sqlite3_busy_timeout(db_, kBusyMilliseconds);
+    // WAL lets readers on other nodes go on while one node writes.
+    if (!Run("PRAGMA journal_mode=WAL;") || !Run(kSchema)) return;
+    ok_ = true;
+  }
+  ~Database() { sqlite3_close(db_); }
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  bool Ok() const { return ok_; }
+
+  bool Run(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      Fail(message ? message : sqlite3_errmsg(db_));
+      sqlite3_free(message);
+      return false;
+    }
+    return true;
+  }
+
+  /// Prepares `sql`; null (and the failure logged) when it cannot be.
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+      Fail(sqlite3_errmsg(db_));
+      return nullptr;
+    }
+    return statement;
+  }
+
+  /// Steps a statement to its end or its first row; logs a failure.
+  int Step(sqlite3_stmt* statement) {
+    const int result = sqlite3_step(statement);
+    if (result != SQLITE_ROW && result != SQLITE_DONE) Fail(sqlite3_errmsg(db_));
+    return result;
+  }
+
+ private:
+  void Fail(const std::string& why) {
+    ok_ = false;
+    if (logged_) return;
+    logged_ = true;
+    session_log::Write("bookmarks database " + DatabasePath() + ": " + why + "; no bookmark");
+  }
+
+  sqlite3* db_ = nullptr;
+  bool ok_ = false;
+  bool logged_ = false;
+};
+
+void Bind(sqlite3_stmt* statement, int at, const std::string& text) {
+  sqlite3_bind_text(statement, at, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+std::string DatabasePath() { return settings::Current().bookmarks; }
+
+void Save(const std::string& user, const std::string& translation, Place place) {
+  Database db;
+  if (!db.Ok()) return;
+  sqlite3_stmt* statement = db.Prepare(
+      "INSERT INTO bookmarks (user, translation, book, top_line) VALUES (?1, ?2, ?3, ?4)"
+      " ON CONFLICT (user, translation) DO UPDATE SET"
+      " book = excluded.book, top_line = excluded.top_line, saved = datetime('now');");
+  if (!statement) return;
+  Bind(statement, 1, user);
+  Bind(statement, 2, translation);
+  sqlite3_bind_int(statement, 3, place.book);
+  sqlite3_bind_int(statement, 4, place.topLine);
+  db.Step(statement);
+  sqlite3_finalize(statement);
+}
+
+std::optional<Place> Find(const std::string& user, const std::string& translation) {
+  Database db;
+  if (!db.Ok()) return std::nullopt;
+  sqlite3_stmt* statement =
+      db.Prepare("SELECT book, top_line FROM bookmarks WHERE user = ?1 AND translation = ?2;");
+  if (!statement) return std::nullopt;
+  Bind(statement, 1, user);
+  Bind(statement, 2, translation);
+  std::optional<Place> place;
+  if (db.Step(statement) == SQLITE_ROW) {
+    Place found{sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1)};
+    if (found.book >= 1 && found.book <= 66 && found.topLine >= 1) place = found;
+  }
+  sqlite3_finalize(statement);
+  return place;
+}
+
+void SaveTranslation(const std::string& user, const std::string& translation) {
+  Database db;
+  if (!db.Ok()) return;
+  sqlite3_stmt* statement = db.Prepare(
+      "INSERT INTO translations (user, translation) VALUES (?1, ?2)"
+      " ON CONFLICT (user) DO UPDATE SET translation = excluded.translation;");
+  if (!statement) return;
+  Bind(statement, 1, user);
+  Bind(statement, 2, translation);
+  db.Step(statement);
+  sqlite3_finalize(statement);
+}
+
+std::string FindTranslation(const std::string& user) {
+  Database db;
+  if (!db.Ok()) return "";
+  sqlite3_stmt* statement = db.Prepare("SELECT translation FROM translations WHERE user = ?1;");
+  if (!statement) return "";
+  Bind(statement, 1, user);
+  std::string translation;
+  if (db.Step(statement) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(statement, 0);
+    if (text) translation = reinterpret_cast<const char*>(text);
+  }
+  sqlite3_finalize(statement);
+  return translation;
+}
+
+SaveOnLeaving::~SaveOnLeaving() {
+  // Runs while the door ends, too: nothing may escape from here.
+  try {
+    if (ReaderState.bookNumber < 1 || ReaderState.bookNumber > 66) return;
+    const library::Translation& t =
+        library::Offered()[static_cast<size_t>(library::Chosen())];
+    Save(Trim(DoorSession.userName), t.module, Place{ReaderState.bookNumber, ReaderState.topLine});
+  } catch (...) {
+  }
+}
+
+}  // namespace bookmarks

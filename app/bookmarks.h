@@ -1,0 +1,43 @@
+// Where each caller left off: for a user name and a translation, the book and
+// its top line, and the translation the caller chose last. Kept in an SQLite
+// database in the door's directory (the settings' bookmarks key) that every
+// node of the board shares: WAL journal, a busy time-out, one short
+// transaction per change. A missing, locked or damaged database never stops
+// a session: it is one line in lampwright.log and no bookmark.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace bookmarks {
+
+struct Place {
+  int book = 0;  // 1 to 66
+  int32_t topLine = 1;
+};
+
+/// Keeps `place` as where `user` left off in `translation`.
+void Save(const std::string& user, const std::string& translation, Place place);
+/// Where `user` left off in `translation`; none when nothing is kept or the
+/// database cannot be read.
+std::optional<Place> Find(const std::string& user, const std::string& translation);
+/// Keeps `translation` as the one `user` reads.
+void SaveTranslation(const std::string& user, const std::string& translation);
+/// The translation `user` chose last; "" when none is kept.
+std::string FindTranslation(const std::string& user);
+
+/// The database's path: the settings' bookmarks key, in the door's directory.
+std::string DatabasePath();
+
+/// Saves the open book's place for the session's caller when it goes out of
+/// scope, however the viewer is left (the door's end unwinds through it).
+class SaveOnLeaving {
+ public:
+  SaveOnLeaving() = default;
+  ~SaveOnLeaving();
+  SaveOnLeaving(const SaveOnLeaving&) = delete;
+  SaveOnLeaving& operator=(const SaveOnLeaving&) = delete;
+};
+
+}  // namespace bookmarks

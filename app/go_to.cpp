@@ -1,0 +1,81 @@
+// "G" in the viewer: go to a chapter ("23") or a verse ("23:4") of the open
+// book, through the index the builder wrote beside the book files.
+#include <cctype>
+#include <string>
+
+#include "app/reader.h"
+#include "app/translations.h"
+#include "display/display_text.h"
+#include "display/screen_primitives.h"
+#include "door/conversions.h"
+#include "door/session.h"
+#include "input/get_input.h"
+#include "input/timeouts.h"
+
+namespace {
+
+constexpr int kAnswerLength = 7;  // "150:176"
+constexpr int kAnswerSeconds = 90;
+constexpr int kPromptRow = 23;
+constexpr int kBlack = 0, kBlue = 1, kRed = 4, kWhite = 7, kBrightWhite = 15;
+
+// A number of one to three digits; -1 for anything else.
+int Number(const std::string& text) {
+  if (text.empty() || text.size() > 3) return -1;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
+  }
+  return std::stoi(text);
+}
+
+void Say(const std::string& text) {
+  DisplayText(text, kBrightWhite, kRed, 0, 0, kPromptRow, 1, 0, 0, 0, 0);
+  WaitSecondsOrKey(1);
+  ClearToEndOfLine(kPromptRow, 1, kBlack);  // the viewer's prompt comes back on a clean row
+  ReaderState.promptShown = false;
+}
+
+}  // namespace
+
+int32_t GoToLine(const std::string& answer) {
+  const library::BookIndex& index = library::IndexOf(ReaderState.bookNumber);
+  const std::string text = Trim(answer);
+  const size_t colon = text.find_first_of(":.");
+  int chapter = Number(text.substr(0, colon));
+  int verse = colon == std::string::npos ? 0 : Number(text.substr(colon + 1));
+  if (chapter < 0 || verse < 0 || (colon != std::string::npos && verse == 0)) return -1;
+  // In a book of one chapter a bare number past 1 is a verse: "Jude 5".
+  if (colon == std::string::npos && chapter > 1 && index.Chapters() == 1) {
+    verse = chapter;
+    chapter = 1;
+  }
+  if (chapter == 0) return 0;
+  return index.LineOf(chapter, verse);
+}
+
+void GoTo() {
+  ClearToEndOfLine(kPromptRow, 1, kBlack);
+  DoorSession.newlineOffOnce = 1;  // the answer's line end would scroll the screen
+  GetInput(kAnswerLength, kAnswerSeconds, kBlue, kWhite, 0, "GO TO CHAPTER OR CHAPTER:VERSE: ",
+           kRed, kWhite, kPromptRow, 1, 1);
+  ReaderState.promptShown = false;
+  const std::string answer = Trim(DoorSession.inputText);
+  if (answer.empty() || answer == "-1") return;  // nothing typed, or the time-out
+  if (library::IndexOf(ReaderState.bookNumber).Empty()) {
+    Say("GO TO IS NOT AVAILABLE: THESE BOOK FILES HAVE NO INDEX OF CHAPTERS AND VERSES");
+    return;
+  }
+  const int32_t line = GoToLine(answer);
+  if (line < 0) {
+    Say("TYPE A CHAPTER OR CHAPTER:VERSE, E.G. 23 OR 23:4");
+    return;
+  }
+  if (line == 0) {
+    Say(ReaderState.bookName + " HAS NO " + answer);
+    return;
+  }
+  ReaderState.topLine = line;
+  ReaderState.bottomLine = line + 20;
+  DrawTitleBar();
+  ShowPage();
+}
