@@ -329,14 +329,17 @@ bool OwnTimeoutExpired(const InputCall& call, int32_t timeoutSeconds) {
 void KeyLoopChecks::Run() {
   PortHonourCarrierSignal();
   CheckTimeouts(DoorSession.lastKeyTime);
-  // The status lines are redrawn once at every half minute of the clock.
-  if (Now() % kStatusRefreshSeconds == 0) {
-    if (!refreshLatch_) {
-      UpdateStatusLines();
-      refreshLatch_ = true;
-    }
-  } else {
-    refreshLatch_ = false;
+  // The status lines are redrawn once at every half minute of the clock: on
+  // the pass that finds a new half minute begun, also when a busy machine
+  // woke the loop a second or more after its first second.
+  const int32_t now = Now();
+  const int32_t half = now / kStatusRefreshSeconds;
+  if (refreshedHalfMinute_ < 0) {
+    refreshedHalfMinute_ = half;
+    if (now % kStatusRefreshSeconds == 0) UpdateStatusLines();
+  } else if (half != refreshedHalfMinute_) {
+    refreshedHalfMinute_ = half;
+    UpdateStatusLines();
   }
   if (DoorSession.localMode == 0 && PortNoCarrier() != 0) CarrierLost();
 }

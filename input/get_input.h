@@ -16,7 +16,9 @@ class KeyLoopChecks {
   void Run();
 
  private:
-  bool refreshLatch_ = false;  // the refresh of this half minute is done
+  // The half minute (seconds since midnight / 30) whose refresh has run; -1
+  // before the first pass.
+  int32_t refreshedHalfMinute_ = -1;
 };
 
 /// Reads an answer into DoorSession.inputText from the caller and the local

@@ -288,6 +288,17 @@ TEST_F(InputTest, StatusRefreshOncePerHalfMinute) {
   EXPECT_NE(system.Screen().RowText(25).find("13:01"), std::string::npos);
 }
 
+// A busy machine wakes the loop a second late, past the half minute's own
+// second: the refresh still comes, on the first pass of the new half minute.
+TEST_F(InputTest, StatusRefreshComesWhenAPassMissesTheHalfMinutesSecond) {
+  SetClock(13, 0, 29);
+  system.SetLateWakeups(1.0);  // passes at :29, :31, :33...
+  system.LocalKey(Extended(0x47), 0);  // Home: the help line until the refresh
+  system.LocalKey(kCr, 5);
+  Ask(0, 0, 0, 1);
+  EXPECT_EQ(DoorSession.helpLineShown, 0);
+}
+
 TEST_F(InputTest, CallerAndSysopInOnePassAreBothTaken) {
   Remote();
   system.CallerSends("a", 1);

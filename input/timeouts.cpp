@@ -117,7 +117,11 @@ void CarrierLost() {
   // raises must not bring us back here.
   PortDisarmCarrierSignal();
   const std::string signal = PortCarrierSignalName();
-  session_log::NoteEnd(signal.empty() ? "carrier lost" : "signal " + signal);
+  // A line the door gave up on itself (its output held too long) says why.
+  const std::string held = PortLostReason();
+  session_log::NoteEnd(!signal.empty() ? "signal " + signal
+                       : !held.empty() ? "carrier lost (" + held + ")"
+                                       : "carrier lost");
   if (DoorSession.localDisplayOn == -1) {
     ClearScreen(0);
     // The caller is gone: the message is for the sysop's screen only.

@@ -138,7 +138,7 @@ void MemorySystem::WaitForInput(serial::Line* line, bool watchKeyboard, int maxT
         startMs_ + static_cast<int64_t>(std::ceil(target * 1000.0 / kTicksPerSecond));
     until = std::min(until, std::max(at, nowMs_ + 1));
   }
-  MoveTo(std::min(until, std::max(NextEventMs(), nowMs_ + 1)));
+  MoveTo(std::min(until, std::max(NextEventMs(), nowMs_ + 1)) + lateMs_);
 }
 
 std::string MemorySystem::GetEnv(const std::string& name) {

@@ -61,6 +61,8 @@ class MemorySystem : public System {
   /// Ends the test when the door waits this long on the timeline without an
   /// end (a loop that never finishes would otherwise run forever).
   void SetTimeLimit(double seconds) { limitSeconds_ = seconds; }
+  /// Every wait for input wakes `seconds` late, as on a busy machine.
+  void SetLateWakeups(double seconds) { lateMs_ = static_cast<int64_t>(seconds * 1000); }
 
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
   void SetCommandTail(const std::string& tail) { tail_ = tail; }
@@ -108,6 +110,7 @@ class MemorySystem : public System {
   int64_t NextEventMs() const;
 
   int64_t startMs_ = 0;
+  int64_t lateMs_ = 0;
   int64_t nowMs_ = 0;  // milliseconds since 1970 on the scripted clock
   double limitSeconds_ = 7 * 86400.0;
   std::multimap<int64_t, Event> events_;

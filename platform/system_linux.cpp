@@ -120,29 +120,39 @@ class LinuxSystem : public System {
     if (ticks <= 0) return;
     const double deadline = MonotonicSeconds() + ticks / kTicksPerSecond;
     for (;;) {
+      // Output the line could not take yet leaves while the door sleeps.
+      serial::FlushPendingOutput();
       if (keyEnds && KeyWaiting()) return;
       int ms = static_cast<int>(std::ceil((deadline - MonotonicSeconds()) * 1000.0));
       if (ms <= 0) return;
+      std::vector<pollfd> fds;
       int keyFd = keyEnds ? console_.KeyFd() : -1;
-      if (keyFd >= 0) {
-        pollfd key = {keyFd, POLLIN, 0};
-        if (poll(&key, 1, ms) < 0 && errno == EINTR) return;  // a signal to honour
-        if (KeyboardGone(key)) continue;
-      } else {
+      if (keyFd >= 0) fds.push_back({keyFd, POLLIN, 0});
+      int outFd = serial::PendingOutputFd();
+      if (outFd >= 0) fds.push_back({outFd, POLLOUT, 0});
+      if (fds.empty()) {
         timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
         if (nanosleep(&pause, nullptr) != 0 && errno == EINTR) return;
+        continue;
       }
+      if (poll(fds.data(), fds.size(), ms) < 0 && errno == EINTR) return;  // a signal to honour
+      if (keyFd >= 0 && KeyboardGone(fds[0])) continue;
     }
   }
 
   void WaitForInput(serial::Line* line, bool watchKeyboard, int maxTicks = -1) override {
     Present();
+    serial::FlushPendingOutput();
     if (watchKeyboard && KeyWaiting()) return;
     if (line != nullptr && line->CharWaiting()) return;
     std::vector<pollfd> fds;
     int lineFd = line != nullptr ? line->WaitFd() : -1;
     if (lineFd >= 0) fds.push_back({lineFd, POLLIN, 0});
-    if (watchKeyboard && console_.KeyFd() >= 0) fds.push_back({console_.KeyFd(), POLLIN, 0});
+    int keyFd = watchKeyboard ? console_.KeyFd() : -1;
+    if (keyFd >= 0) fds.push_back({keyFd, POLLIN, 0});
+    // Held output does not end the wait; it only moves on when it can.
+    int outFd = serial::PendingOutputFd();
+    if (outFd >= 0) fds.push_back({outFd, POLLOUT, 0});
     int ms = MsToNextSecond();
     if (maxTicks >= 0) ms = std::min(ms, MsToTick(Ticks() + static_cast<uint32_t>(maxTicks)));
     if (fds.empty()) {
@@ -150,9 +160,31 @@ class LinuxSystem : public System {
       nanosleep(&pause, nullptr);
       return;
     }
-    if (poll(fds.data(), fds.size(), ms) <= 0) return;  // the time is up, or a signal
+    const double until = MonotonicSeconds() + ms / 1000.0;
+    for (;;) {
+      int ready = poll(fds.data(), fds.size(), ms);
+      if (ready <= 0) return;  // the time is up, or a signal
+      bool outputOnly = true;
+      for (const pollfd& fd : fds) {
+        if (fd.revents == 0) continue;
+        if (fd.fd == outFd && fd.events == POLLOUT) continue;
+        outputOnly = false;
+      }
+      if (!outputOnly) break;
+      serial::FlushPendingOutput();
+      int still = serial::PendingOutputFd();
+      if (still < 0) fds.pop_back();
+      ms = static_cast<int>(std::ceil((until - MonotonicSeconds()) * 1000.0));
+      if (ms <= 0) return;
+      if (fds.empty()) {
+        timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
+        nanosleep(&pause, nullptr);
+        return;
+      }
+    }
+    serial::FlushPendingOutput();
     for (const pollfd& fd : fds) {
-      if (fd.fd == console_.KeyFd()) KeyboardGone(fd);
+      if (fd.fd == keyFd && fd.events == POLLIN) KeyboardGone(fd);
     }
     // A line that hung up stays "ready" for ever. When the line itself says
     // the carrier is gone, the door's next pass notices and ends at once;

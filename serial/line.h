@@ -14,9 +14,18 @@ class Line {
   virtual ~Line() = default;
   /// Descriptor to wait on for received bytes; -1 when there is none.
   virtual int WaitFd() const = 0;
-  /// Hands every byte to the kernel, honouring XOFF; false when the peer is
-  /// gone (the carrier is then lost).
+  /// Queues the bytes and hands the kernel what it takes now, never waiting
+  /// (output held by XOFF or a caller who stops reading stays queued, up to
+  /// a bound); false when the peer is gone (the carrier is then lost).
   virtual bool Send(const std::string& bytes) = 0;
+  /// Descriptor to wait on (for writing) while queued output waits; -1 when
+  /// nothing waits.
+  virtual int OutputWaitFd() const { return -1; }
+  /// Hands the kernel what it takes now of the queued output, never waiting.
+  virtual void Flush() {}
+  /// Why the line counts as lost when the line itself decided it (output held
+  /// too long); empty otherwise.
+  virtual std::string LostReason() const { return ""; }
   /// True when a received byte is waiting (reads what the kernel holds).
   virtual bool CharWaiting() = 0;
   /// The next received byte, or -1 at once when none is waiting.
@@ -31,13 +40,23 @@ class Line {
 };
 
 /// Opens the line that LAMPWRIGHT_COM<port> names (see README): unset means
-/// /dev/ttyS<port-1>; a path is that tty; "fd:N", "stdio"; "telnet:" in front
-/// of any of these. Null with `error` set when it cannot be opened.
+/// standard input and output when standard input is a terminal or a socket,
+/// else /dev/ttyS<port-1>; a path is that tty; "fd:N", "stdio"; "telnet:" in
+/// front of any of these (the door offers its options), or
+/// "telnet-negotiated:" (telnet spoken, but the board has negotiated
+/// already). Null with `error` set when it cannot be opened.
 std::unique_ptr<Line> OpenLinuxLine(int port, const std::string& setting, std::string* error);
 
-/// Wraps `inner` in the telnet protocol: offers WILL ECHO and WILL SGA, strips
+/// The descriptor to wait on for writing while a Linux line holds queued
+/// output (-1 when none does), and the move of that output to the kernel:
+/// every wait of the door, also its sleeps, moves held output on.
+int PendingOutputFd();
+void FlushPendingOutput();
+
+/// Wraps `inner` in the telnet protocol: offers WILL ECHO and WILL SGA (only
+/// with `offer`: a board that negotiated already needs none), strips
 /// commands and negotiations from input (refusing what it does not support),
 /// folds CR NUL and CR LF to CR, doubles 0xFF on output.
-std::unique_ptr<Line> WrapTelnet(std::unique_ptr<Line> inner);
+std::unique_ptr<Line> WrapTelnet(std::unique_ptr<Line> inner, bool offer = true);
 
 }  // namespace serial

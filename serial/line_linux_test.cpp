@@ -120,8 +120,8 @@ TEST(TtyLine, SessionSettingsKeepTheSpeedAndNeverHangUp) {
   EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B2400));
   EXPECT_EQ(t.c_cflag & HUPCL, 0u);
   EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
-  EXPECT_NE(t.c_iflag & IXON, 0u);
-  EXPECT_NE(t.c_iflag & IXOFF, 0u);
+  // A pty is no serial port: Ctrl-S and Ctrl-Q are keys the caller typed.
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(t.c_oflag & OPOST, 0u);
 
@@ -147,27 +147,51 @@ TEST(TtyLine, OtherSideHangingUpIsCarrierLoss) {
   EXPECT_EQ(poll(&p, 1, 0), 1);
 }
 
-TEST(TtyLine, XoffHoldsTheSendUntilXon) {
+// Reads from `fd` while the line moves its queued output on, until `count`
+// bytes came or nothing more comes for a while.
+std::string ReadWhileFlushing(Line& line, int fd, size_t count) {
+  std::string got;
+  for (int idle = 0; got.size() < count && idle < 50;) {
+    line.Flush();
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) {
+      ++idle;
+      continue;
+    }
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+    idle = 0;
+  }
+  return got;
+}
+
+TEST(TtyLine, OnAPtyDc1AndDc3AreBytesAndASendNeverWaits) {
   Pty pty;
   std::unique_ptr<Line> line = OpenLinuxLine(1, pty.path, nullptr);
   ASSERT_TRUE(line);
-  WriteTo(pty.master, "\x13");             // XOFF
-  EXPECT_EQ(ReadLine(*line, 1, 100), "");  // flow control, not a key
-  const std::string page = "held" + std::string(100000, 'x');
-  std::atomic<bool> done{false};
-  bool sent = false;
-  std::thread sender([&] {
-    sent = line->Send(page);
-    done = true;
-  });
-  EXPECT_EQ(ReadFrom(pty.master, 1, 200), "");
-  EXPECT_FALSE(done);
-  WriteTo(pty.master, "\x11");  // XON
-  std::string got = ReadFrom(pty.master, page.size());
-  sender.join();
-  EXPECT_TRUE(sent);
-  EXPECT_EQ(got, page);
-  EXPECT_FALSE(line->CharWaiting());
+  WriteTo(pty.master, "\x13\x11");  // Ctrl-S, Ctrl-Q: keys, not flow control
+  EXPECT_EQ(ReadLine(*line, 2), "\x13\x11");
+  // Nobody reads the master: the kernel's buffer fills, the rest is queued,
+  // and the send returns at once.
+  const std::string page = "held" + std::string(200000, 'x');
+  EXPECT_TRUE(line->Send(page));
+  EXPECT_GE(line->OutputWaitFd(), 0);
+  EXPECT_EQ(ReadWhileFlushing(*line, pty.master, page.size()), page);
+  EXPECT_EQ(line->OutputWaitFd(), -1);
+}
+
+TEST(TtyLine, OutputForACallerWhoNeverReadsIsBounded) {
+  Pty pty;
+  std::unique_ptr<Line> line = OpenLinuxLine(1, pty.path, nullptr);
+  ASSERT_TRUE(line);
+  for (int i = 0; i < 64; ++i) EXPECT_TRUE(line->Send(std::string(64 * 1024, 'y')));
+  // Four megabytes sent; what the kernel and the queue hold is far less.
+  const std::string got = ReadWhileFlushing(*line, pty.master, 4u << 20);
+  EXPECT_GT(got.size(), 0u);
+  EXPECT_LT(got.size(), 1u << 20);
+  EXPECT_TRUE(line->Carrier());  // not yet held for long
 }
 
 TEST(TtyLine, PurgeDiscardsWhatArrived) {
@@ -449,11 +473,51 @@ TEST(OpenLinuxLine, RefusesWhatIsNoLine) {
   }
 }
 
-TEST(OpenLinuxLine, NoSpecMeansTheSerialDeviceOfThePort) {
-  std::string error;
-  std::unique_ptr<Line> line = OpenLinuxLine(15, "", &error);
-  if (line) GTEST_SKIP() << "this machine has a usable /dev/ttyS14";
-  EXPECT_NE(error.find("/dev/ttyS14"), std::string::npos) << error;
+// Runs `body` in a child whose standard input and output are `in` and
+// `out`; the child's exit code.
+int InChild(int in, int out, int (*body)()) {
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(in, 0);
+    dup2(out, 1);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(OpenLinuxLine, NoSettingAndNoLineOnStandardInputMeansTheSerialDeviceOfThePort) {
+  int devNull = open("/dev/null", O_RDWR);
+  ASSERT_GE(devNull, 0);
+  const int code = InChild(devNull, devNull, [] {
+    std::string error;
+    std::unique_ptr<Line> line = OpenLinuxLine(15, "", &error);
+    if (line) return 2;  // a usable /dev/ttyS14
+    return error.find("/dev/ttyS14") != std::string::npos ? 0 : 1;
+  });
+  close(devNull);
+  if (code == 2) GTEST_SKIP() << "this machine has a usable /dev/ttyS14";
+  EXPECT_EQ(code, 0);
+}
+
+// How Linux boards start a door: on a pty (or socket) as standard input and
+// output, writing "COM1:" in the drop file.
+TEST(OpenLinuxLine, NoSettingWithATerminalOrSocketOnStandardInputMeansStdio) {
+  Pty pty;
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  for (int fd : {pty.slave, pair[1]}) {
+    const int code = InChild(fd, fd, [] {
+      std::unique_ptr<Line> line = OpenLinuxLine(1, "", nullptr);
+      if (!line || line->WaitFd() != 0) return 1;
+      return line->Send("on stdio") ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << fd;
+    EXPECT_EQ(ReadFrom(fd == pty.slave ? pty.master : pair[0], 8), "on stdio");
+  }
+  close(pair[0]);
+  close(pair[1]);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ std::string g_lineSpec;
 // Set by the port and by SIGHUP/SIGTERM; the door looks at it between its own
 // steps, so the signal handler does nothing but set it.
 volatile sig_atomic_t g_carrierPending = 0;
+// Set with it, and never taken back when the handler runs: once the carrier
+// is gone, nothing sent may wait for the line.
+volatile sig_atomic_t g_carrierGone = 0;
 CarrierHandler g_carrierHandler = nullptr;
 
 SignalHook g_signalHook = nullptr;
@@ -36,6 +39,7 @@ volatile sig_atomic_t g_signalNumber = 0;
 extern "C" void OnHangUpSignal(int number) {
   g_signalNumber = number;
   g_carrierPending = 1;
+  g_carrierGone = 1;
   if (g_signalHook != nullptr) g_signalHook();
 }
 
@@ -95,12 +99,19 @@ serial::Line* PortLine() { return g_line.get(); }
 
 void PortArmCarrierSignal(CarrierHandler handler) { g_carrierHandler = handler; }
 void PortDisarmCarrierSignal() { g_carrierHandler = nullptr; }
-void PortRaiseCarrierSignal() { g_carrierPending = 1; }
+void PortRaiseCarrierSignal() {
+  g_carrierPending = 1;
+  g_carrierGone = 1;
+}
 bool PortCarrierSignalPending() { return g_carrierPending != 0; }
+bool PortCarrierGone() { return g_carrierGone != 0; }
 void PortClearCarrierSignal() {
   g_carrierPending = 0;
+  g_carrierGone = 0;
   g_signalNumber = 0;
 }
+
+std::string PortLostReason() { return g_line ? g_line->LostReason() : ""; }
 
 void PortHonourCarrierSignal() {
   if (g_carrierHandler == nullptr || g_carrierPending == 0) return;

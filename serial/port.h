@@ -40,12 +40,19 @@ void PortArmCarrierSignal(CarrierHandler handler);
 void PortDisarmCarrierSignal();
 void PortRaiseCarrierSignal();
 bool PortCarrierSignalPending();
+/// True from the first raise of the signal on, also after the handler ran:
+/// the carrier is gone and nothing sent may wait for the line.
+bool PortCarrierGone();
+/// Why the open line counts as lost when it decided so itself (its output
+/// held too long); empty otherwise.
+std::string PortLostReason();
 /// Runs the handler when the signal is armed and pending.
 void PortHonourCarrierSignal();
 /// The name of the last signal that raised the carrier-loss signal ("SIGHUP",
 /// "SIGTERM", "SIGINT"); "" when none came (the line itself was found gone).
 std::string PortCarrierSignalName();
-/// Drops a pending signal (tests start each case clean).
+/// Drops a pending signal and the carrier's loss (tests start each case
+/// clean).
 void PortClearCarrierSignal();
 /// The line a drop file chose for the session (DOOR32.SYS: "telnet:fd:5",
 /// "stdio"...), used when LAMPWRIGHT_COM<n> is unset.

@@ -67,7 +67,8 @@ constexpr size_t kPurgeLimit = 1 << 20;
 
 class TelnetLine : public Line {
  public:
-  explicit TelnetLine(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {
+  TelnetLine(std::unique_ptr<Line> inner, bool offer) : inner_(std::move(inner)) {
+    if (!offer) return;
     std::string offers;
     for (uint8_t option : kOffers) {
       offers += Sequence(kWill, option);
@@ -77,6 +78,9 @@ class TelnetLine : public Line {
   }
 
   int WaitFd() const override { return inner_->WaitFd(); }
+  int OutputWaitFd() const override { return inner_->OutputWaitFd(); }
+  void Flush() override { inner_->Flush(); }
+  std::string LostReason() const override { return inner_->LostReason(); }
 
   bool Send(const std::string& bytes) override {
     std::string escaped;
@@ -253,8 +257,8 @@ class TelnetLine : public Line {
 
 }  // namespace
 
-std::unique_ptr<Line> WrapTelnet(std::unique_ptr<Line> inner) {
-  return std::make_unique<TelnetLine>(std::move(inner));
+std::unique_ptr<Line> WrapTelnet(std::unique_ptr<Line> inner, bool offer) {
+  return std::make_unique<TelnetLine>(std::move(inner), offer);
 }
 
 }  // namespace serial

@@ -92,6 +92,31 @@ void CallerTerminal::Send(const std::string& bytes) {
   }
 }
 
+size_t CallerTerminal::Unread() const {
+  int count = 0;
+  if (master_ < 0 || ioctl(master_, FIONREAD, &count) != 0) return 0;
+  return static_cast<size_t>(count);
+}
+
+bool CallerTerminal::WaitUntilHeld(size_t atLeast, std::chrono::milliseconds still,
+                                   std::chrono::milliseconds timeout) const {
+  const Clock::time_point end = Clock::now() + timeout;
+  size_t last = Unread();
+  Clock::time_point grew = Clock::now();
+  while (Clock::now() < end) {
+    // Nothing here to wait on: the pty's fill is looked at every few ms.
+    usleep(10000);
+    const size_t now = Unread();
+    if (now != last) {
+      last = now;
+      grew = Clock::now();
+    } else if (Clock::now() - grew >= still && now >= atLeast) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void CallerTerminal::HangUp() {
   if (master_ >= 0) close(master_);
   master_ = -1;
