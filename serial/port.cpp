@@ -13,6 +13,7 @@
 #include "platform/run_time_error.h"
 #include "platform/system.h"
 #include "serial/line.h"
+#include "serial/utf8_line.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr int kDeviceUnavailable = 68;
 
 std::unique_ptr<serial::Line> g_line;
 std::string g_lineSpec;
+bool g_utf8 = false;
 
 // Set by the port and by SIGHUP/SIGTERM; the door looks at it between its own
 // steps, so the signal handler does nothing but set it.
@@ -53,6 +55,7 @@ void PortOpen(int16_t port, int16_t& status, int /*dataBits*/, int /*parity*/, i
   PortClose(false);
   std::string error;
   g_line = platform::Current().OpenLine(port, g_lineSpec, &error);
+  if (g_line && g_utf8) g_line = serial::WrapUtf8(std::move(g_line));
   if (fossil == 1) {
     status = g_line ? kFossilSignature : 0;
     return;
@@ -96,6 +99,14 @@ void PortSend(const std::string& text) {
 }
 
 serial::Line* PortLine() { return g_line.get(); }
+
+void PortSetUtf8(bool utf8) {
+  if (utf8 && !g_utf8 && g_line) g_line = serial::WrapUtf8(std::move(g_line));
+  // Turning it off needs the port reopened (only tests do that).
+  g_utf8 = utf8;
+}
+
+bool PortUtf8() { return g_utf8; }
 
 void PortArmCarrierSignal(CarrierHandler handler) { g_carrierHandler = handler; }
 void PortDisarmCarrierSignal() { g_carrierHandler = nullptr; }

@@ -32,6 +32,12 @@ void PortSend(const std::string& text);
 /// The open line, or null (for the wait of the key loops).
 serial::Line* PortLine();
 
+/// Whether the caller's terminal decodes UTF-8: the line then translates the
+/// door's code page 437 to UTF-8 and the caller's UTF-8 back (also after the
+/// idle reset reopens the port). Off until start-up learns otherwise.
+void PortSetUtf8(bool utf8);
+bool PortUtf8();
+
 /// The carrier-loss signal: raised by the port when it finds the peer gone,
 /// and by SIGHUP and SIGTERM. It is a pending flag; while armed, the door runs
 /// the handler between its own steps (PortHonourCarrierSignal).
