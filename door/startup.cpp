@@ -15,7 +15,9 @@
 #include "door/session_log.h"
 #include "door/settings.h"
 #include "door/shutdown.h"
+#include "door/terminal_probe.h"
 #include "dropfiles/dropfiles.h"
+#include "input/caller_keys.h"
 #include "input/status_lines.h"
 #include "input/timeouts.h"
 #include "platform/files.h"
@@ -51,6 +53,8 @@ constexpr int kFlowControl = 3;
 // One try of the terminal detection lasts at most 2 seconds of waits.
 constexpr uint32_t kDetectTicks = 36;
 constexpr int kDetectTries = 2;
+// After the first of two asked reports, the second has half a second.
+constexpr uint32_t kSecondReportTicks = 9;
 
 // The names start-up replaces in configuration line 1, in this order, and
 // the environment variables that replace them.
@@ -145,47 +149,39 @@ void TakeLocalCursor() {
   DoorSession.cursorColumn = clamp(screen.CursorColumn(), 80);
 }
 
-// A complete cursor-position report: ESC "[" digits ";" digits "R".
-bool HasCursorReport(const std::string& received) {
-  for (size_t at = received.find('\x1b'); at != std::string::npos;
-       at = received.find('\x1b', at + 1)) {
-    size_t i = at + 1;
-    if (i >= received.size() || received[i] != '[') continue;
-    ++i;
-    auto digits = [&received, &i] {
-      const size_t from = i;
-      while (i < received.size() && received[i] >= '0' && received[i] <= '9') ++i;
-      return i > from;
-    };
-    if (!digits() || i >= received.size() || received[i] != ';') continue;
-    ++i;
-    if (!digits() || i >= received.size() || received[i] != 'R') continue;
-    return true;
-  }
-  return false;
-}
-
-// One try: the request, then up to 2 seconds for the reply, ended as soon as
-// the reply is complete. True when a "[" came back.
-bool AskCursorPosition() {
+// One try: `request`, then up to 2 seconds for `reportsWanted` cursor-position
+// reports, ended as soon as they are all there. What came back.
+std::string AskCursorPosition(const std::string& request, size_t reportsWanted) {
   PortPurgeInput();
-  PortSend(DoorSession.escape + "[6n");
+  PortSend(request);
   platform::System& system = platform::Current();
   const uint32_t start = system.Ticks();
+  bool answered = false;
+  uint32_t firstReport = 0;
   std::string received;
   for (;;) {
     while (PortCharWaiting() != 0) received += static_cast<char>(PortReadChar());
-    if (HasCursorReport(received)) break;
+    const size_t reports = terminal_probe::CursorReports(received).size();
+    if (reports >= reportsWanted) break;
     if (PortNoCarrier() != 0) CarrierLost();
     // A board's SIGHUP or SIGTERM during detection ends the door now, not
     // after both tries.
     PortHonourCarrierSignal();
-    if (system.Ticks() - start >= kDetectTicks) break;
+    const uint32_t now = system.Ticks();
+    if (now - start >= kDetectTicks) break;
+    // A terminal answers the requests of one write together; one that
+    // answered only the first is not waited for long.
+    if (reports > 0 && !answered) {
+      answered = true;
+      firstReport = now;
+    }
+    if (answered && now - firstReport >= kSecondReportTicks) break;
     system.Present();
     // A sysop's key stays for the door's first prompt: watch the line only.
-    system.WaitForInput(PortLine(), false);
+    system.WaitForInput(PortLine(), false,
+                        answered ? static_cast<int>(kSecondReportTicks - (now - firstReport)) : -1);
   }
-  return received.find('[') != std::string::npos;
+  return received;
 }
 
 }  // namespace
@@ -358,15 +354,32 @@ void DetectTerminal() {
     return;
   }
   platform::ErrorLocation scope(kLocDetectTerminal);
+  const settings::Charset charset = settings::Current().charset;
+  const std::string& escape = DoorSession.escape;
+  bool utf8 = charset == settings::Charset::kUtf8;
   for (int attempt = 0; attempt < kDetectTries; ++attempt) {
-    if (AskCursorPosition()) {
+    // The first request asks the UTF-8 question too, unless the settings
+    // answer it; it costs no time of its own, as both come in one answer.
+    const bool askUtf8 = attempt == 0 && charset == settings::Charset::kAuto;
+    const std::string received =
+        askUtf8 ? AskCursorPosition(terminal_probe::Utf8Request(escape),
+                                    terminal_probe::kReportsAsked)
+                : AskCursorPosition(escape + "[6n", 1);
+    if (received.find('[') != std::string::npos) {
       DoorSession.ansiTerminal = -1;
+      if (askUtf8) {
+        const std::vector<terminal_probe::CursorReport> reports =
+            terminal_probe::CursorReports(received);
+        PortSend(terminal_probe::Cleanup(reports, escape));
+        utf8 = terminal_probe::DecodesUtf8(reports);
+      }
       // Whatever else the terminal sent must not reach the first prompt.
       PortPurgeInput();
-      session_log::WriteStart();
-      return;
+      ClearCallerKeys();
+      break;
     }
   }
   // No answer: ansiTerminal keeps what the drop file gave.
+  if (utf8) PortSetUtf8(true);
   session_log::WriteStart();
 }

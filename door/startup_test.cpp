@@ -139,6 +139,7 @@ struct BoardDoor : MemoryDoor {
     system.SetCommandTail(tail);
     DoorSession.productName = "Lampwright";
     DoorSession.productVersion = "1.0";
+    PortSetUtf8(false);  // as a session starts, whatever a test before learned
   }
   std::string Screen() {
     std::string text;
@@ -256,12 +257,18 @@ TEST(StartSession, CallerToFarewellInMemory) {
   }
 }
 
+// The first request carries the UTF-8 question: a second request after a
+// two-byte UTF-8 character (terminal_probe.h).
+const std::string kUtf8Request = "\x1b[6n\xc3\xa9\x1b[6n";
+
 TEST(DetectTerminal, SendsTheRequestAndPurgesTheReply) {
   BoardDoor door;
   EXPECT_FALSE(door.Run([] { StartSession(); }));
   door.system.CallerSends("\x1b[24;80Rjunk", 0.2);
   EXPECT_FALSE(door.Run([] { DetectTerminal(); }));
-  EXPECT_EQ(door.system.CallerReceived(), "\x1b[6n");
+  // One answer only: nothing to clean up, and half a second more at most.
+  EXPECT_EQ(door.system.CallerReceived(), kUtf8Request);
+  EXPECT_LT(door.system.Elapsed(), 0.8);
   EXPECT_EQ(DoorSession.ansiTerminal, -1);
   EXPECT_TRUE(door.system.LineState().input.empty());
 }
@@ -275,7 +282,8 @@ TEST(DetectTerminal, ALateBracketStillCounts) {
   EXPECT_FALSE(door.Run([] { DetectTerminal(); }));
   EXPECT_EQ(DoorSession.ansiTerminal, -1);
   EXPECT_LT(door.system.Elapsed(), 2.5);
-  EXPECT_EQ(door.system.CallerReceived(), "\x1b[6n");
+  EXPECT_EQ(door.system.CallerReceived(), kUtf8Request);
+  EXPECT_FALSE(PortUtf8());
 }
 
 TEST(DetectTerminal, NoAnswerTriesTwice) {
@@ -283,17 +291,76 @@ TEST(DetectTerminal, NoAnswerTriesTwice) {
   EXPECT_FALSE(door.Run([] { StartSession(); }));
   DoorSession.ansiTerminal = 0;
   EXPECT_FALSE(door.Run([] { DetectTerminal(); }));
-  EXPECT_EQ(door.system.CallerReceived(), "\x1b[6n\x1b[6n");
+  // The UTF-8 question costs no time of its own: two tries of 2 seconds.
+  EXPECT_EQ(door.system.CallerReceived(), kUtf8Request + "\x1b[6n");
   EXPECT_EQ(DoorSession.ansiTerminal, 0);
   EXPECT_GE(door.system.Elapsed(), 3.9);
   EXPECT_LE(door.system.Elapsed(), 6.0);
+  EXPECT_FALSE(PortUtf8());
+}
+
+// What the terminal answers, and what the door learns and sends: the
+// request, then the probe's cells blanked and the cursor put back.
+TEST(DetectTerminal, LearnsWhetherTheTerminalDecodesUtf8) {
+  struct Case {
+    const char* name;
+    const char* charset;  // the settings file's, "" for none
+    std::string reply;
+    bool utf8;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"UTF-8 terminal", "", "\x1b[5;10R\x1b[5;11R", true,
+       kUtf8Request + "\x1b[5;10H \x1b[5;10H"},
+      {"code page 437 terminal", "", "\x1b[5;10R\x1b[5;12R", false,
+       kUtf8Request + "\x1b[5;10H  \x1b[5;10H"},
+      {"UTF-8 at column 79: cannot tell", "", "\x1b[3;79R\x1b[3;80R", false,
+       kUtf8Request + "\x1b[3;79H \x1b[3;79H"},
+      {"code page 437 wrapping at column 80", "", "\x1b[3;80R\x1b[4;2R", false,
+       kUtf8Request + "\x1b[3;80H \x1b[4;1H \x1b[3;80H"},
+      {"forced code page 437: the Parts' request", "cp437", "\x1b[5;10R", false, "\x1b[6n"},
+      {"forced code page 437 on a UTF-8 terminal", "cp437", "\x1b[5;10R\x1b[5;11R", false,
+       "\x1b[6n"},
+      {"forced UTF-8", "utf8", "\x1b[5;10R", true, "\x1b[6n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardDoor door;
+    if (*c.charset != '\0') {
+      door.WriteFile("lampwright.ini", std::string("[lampwright]\ncharset = ") + c.charset + "\n");
+    }
+    EXPECT_FALSE(door.Run([] { StartSession(); }));
+    door.system.CallerSends(c.reply, 0.1);
+    EXPECT_FALSE(door.Run([] { DetectTerminal(); }));
+    EXPECT_EQ(DoorSession.ansiTerminal, -1);
+    EXPECT_EQ(PortUtf8(), c.utf8);
+    EXPECT_EQ(door.system.CallerReceived(), c.sent);
+    EXPECT_LT(door.system.Elapsed(), 0.2);  // both answers together: no wait
+  }
+}
+
+// Forced UTF-8 holds for a terminal that answers nothing, and from then on
+// the line speaks UTF-8 both ways.
+TEST(DetectTerminal, ForcedUtf8WithoutAnAnswer) {
+  BoardDoor door;
+  door.WriteFile("lampwright.ini", "[lampwright]\ncharset = utf8\n");
+  EXPECT_FALSE(door.Run([] { StartSession(); }));
+  EXPECT_FALSE(door.Run([] { DetectTerminal(); }));
+  EXPECT_EQ(door.system.CallerReceived(), "\x1b[6n\x1b[6n");
+  ASSERT_TRUE(PortUtf8());
+  door.system.ClearCallerReceived();
+  PortSend("Jud\x91" "a \x18\x19");
+  EXPECT_EQ(door.system.CallerReceived(), "Jud\xc3\xa6" "a \xe2\x86\x91\xe2\x86\x93");
+  door.system.CallerSends("\xc3\xad");  // í
+  door.system.Advance(0.1);
+  EXPECT_EQ(PortReadChar(), 0xA1);
 }
 
 TEST(DetectTerminal, ASysopKeyDuringTheTriesIsLeftForThePrompt) {
   BoardDoor door;
   EXPECT_FALSE(door.Run([] { StartSession(); }));
   door.system.LocalKey("x", 0.1);
-  door.system.CallerSends("\x1b[1;1R", 1.5);
+  door.system.CallerSends("\x1b[1;1R\x1b[1;3R", 1.5);  // both answers of the request
   EXPECT_FALSE(door.Run([] { DetectTerminal(); }));
   EXPECT_EQ(DoorSession.ansiTerminal, -1);
   EXPECT_NEAR(door.system.Elapsed(), 1.5, 0.1);  // the reply noticed within a tick

@@ -53,10 +53,28 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
          "\n got:  " + show(got);
 }
 
-TEST(ClassicStyle, ADigitCallerGetsTheRecordedBytes) {
+// The start-up exchange the recording begins with: the cursor-position
+// request. By default the door asks in the same request whether the terminal
+// decodes UTF-8 (a probe character between two requests, its cells blanked and
+// the cursor put back at once): that is the one difference for this caller,
+// whose cursor starts at row 1, column 1. A settings file that says the
+// terminal speaks code page 437 leaves the recorded request as it was.
+const std::string kRecordedRequest = "\x1b[6n";
+const std::string kRequestWithUtf8Question = "\x1b[6n\xc3\xa9\x1b[6n\x1b[1;1H  \x1b[1;1H";
+
+struct Charset {
+  const char* name;
+  const char* settings;  // lampwright.ini, "" for none
+  const std::string& request;
+};
+
+class ClassicStyle : public ::testing::TestWithParam<Charset> {};
+
+TEST_P(ClassicStyle, ADigitCallerGetsTheRecordedBytes) {
   e2e::DoorRunOptions options;
   options.bookLines = 100;
   e2e::DoorRun run(options);
+  if (*GetParam().settings != '\0') run.Dir().WriteFile("lampwright.ini", GetParam().settings);
   std::string why;
   ASSERT_TRUE(run.Start(&why)) << why;
   e2e::CallerTerminal& c = run.Caller();
@@ -109,14 +127,24 @@ TEST(ClassicStyle, ADigitCallerGetsTheRecordedBytes) {
   ASSERT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
   c.Pump(milliseconds(50));
 
-  if (const char* record = std::getenv("LAMPWRIGHT_RECORD_CLASSIC")) {
+  // Recorded from the run whose request is the recording's own.
+  const char* record = std::getenv("LAMPWRIGHT_RECORD_CLASSIC");
+  if (record != nullptr && &GetParam().request == &kRecordedRequest) {
     std::ofstream(record, std::ios::binary) << c.Received();
     GTEST_SKIP() << "recorded " << c.Received().size() << " bytes to " << record;
   }
-  const std::string want = ReadFixture("classic_session.bin");
+  std::string want = ReadFixture("classic_session.bin");
   ASSERT_FALSE(want.empty()) << "tests/fixtures/classic_session.bin is missing";
+  ASSERT_EQ(want.rfind(kRecordedRequest, 0), 0u);
+  want.replace(0, kRecordedRequest.size(), GetParam().request);
   EXPECT_TRUE(c.Received() == want) << FirstDifference(want, c.Received());
   EXPECT_EQ(run.AfterExitFaults(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, ClassicStyle,
+    ::testing::Values(Charset{"Learned", "", kRequestWithUtf8Question},
+                      Charset{"ForcedCp437", "[lampwright]\ncharset = cp437\n", kRecordedRequest}),
+    [](const ::testing::TestParamInfo<Charset>& info) { return info.param.name; });
 
 }  // namespace
