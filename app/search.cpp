@@ -8,6 +8,7 @@
 #include "app/translations.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
+#include "door/conversions.h"
 #include "door/session.h"
 #include "input/get_input.h"
 #include "input/timeouts.h"
@@ -19,8 +20,9 @@ constexpr int kTextSeconds = 90;
 constexpr int kPromptRow = 23;
 constexpr int kBlack = 0, kBlue = 1, kRed = 4, kWhite = 7, kBrightWhite = 15;
 
-// Upper case of the letters a to z only, as the door's case conversion does.
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// Upper case of a to z and of the accented letters code page 437 has in both
+// cases, so "espíritu" finds "Espíritu" and "ñ" finds "Ñ".
+char Upper(char c) { return Cp437Upper(c); }
 
 // Whether `record` holds `needle` (already upper case), ignoring case. One
 // record at a time: a text running over a line end is not found. `upper` is

@@ -23,6 +23,9 @@ class SearchTest : public ReaderTest {
     lines[40 - 1] = "from verse a-1b on";
     lines[45 - 1] = "the end of a line that goes on";
     lines[46 - 1] = "and on";
+    lines[20 - 1] = "y el Esp\xa1ritu de Dios";  // code page 437: í
+    lines[25 - 1] = "EL NI\xa5O Y LA \x90POCA";  // Ñ, É
+    lines[30 - 1] = "la se\xa4ora \x82poca";      // ñ, é
     lines[60 - 1] = "the last line names ZEBEDEE";
     WriteBook("5", lines);
   }
@@ -50,6 +53,14 @@ TEST_F(SearchTest, MovesTheHitToRow2) {
       {"s\rs\r", 3},
       {"sA-1B\r", 40},
       {"sgoes on and\r", 1},  // text over a line end is not found
+      // Accented letters as typed by a code-page-437 caller (a UTF-8 one's
+      // arrive translated): é matches É and ñ matches Ñ both ways.
+      {"sesp\xa1ritu\r", 20},
+      {"sESP\xa1RITU\r", 20},
+      {"sni\xa4o\r", 25},
+      {"s\x82poca\r", 25},
+      {"sSE\xa5ORA \x90POCA\r", 30},
+      {"sespiritu\r", 1},  // í is not i
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

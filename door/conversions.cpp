@@ -111,6 +111,27 @@ std::string ToUpper(std::string text) {
   return text;
 }
 
+bool IsCp437Letter(unsigned char c) { return (c >= 0x80 && c <= 0x9A) || (c >= 0xA0 && c <= 0xA5) || c == 0xE1; }
+
+char Cp437Upper(char c) {
+  // The lower-case letters of code page 437 above 127 whose upper case it
+  // has; the others (á, í, ó, ú, â, è...) have none there.
+  struct Pair {
+    unsigned char lower, upper;
+  };
+  static constexpr Pair kPairs[] = {
+      {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+      {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+  };
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x80) return c;
+  for (const Pair& pair : kPairs) {
+    if (pair.lower == byte) return static_cast<char>(pair.upper);
+  }
+  return c;
+}
+
 std::string ToLower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -22,3 +22,9 @@ std::string Trim(const std::string& text);
 std::string TrimLeft(const std::string& text);
 std::string ToUpper(std::string text);
 std::string ToLower(std::string text);
+/// Whether `c` is a letter of code page 437 above 127: the accented letters
+/// 128 to 154 and 160 to 165, and the sharp s (225).
+bool IsCp437Letter(unsigned char c);
+/// Upper case in code page 437: a to z, and the accented letters that have
+/// an upper-case form there (é and É, ñ and Ñ, ä and Ä...).
+char Cp437Upper(char c);

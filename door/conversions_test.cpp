@@ -105,3 +105,23 @@ TEST(ConversionsTest, TextHelpers) {
 }
 
 }  // namespace
+
+TEST(Cp437Case, LettersAndTheirUpperCase) {
+  const struct {
+    unsigned char c;
+    bool letter;
+    unsigned char upper;
+  } cases[] = {
+      {'a', false, 'A'},  {'z', false, 'Z'},  {'A', false, 'A'},  {'1', false, '1'},
+      {0x82, true, 0x90}, {0x90, true, 0x90}, {0xA4, true, 0xA5}, {0xA5, true, 0xA5},
+      {0x81, true, 0x9A}, {0x84, true, 0x8E}, {0x86, true, 0x8F}, {0x87, true, 0x80},
+      {0x91, true, 0x92}, {0x94, true, 0x99}, {0xA0, true, 0xA0}, {0xA1, true, 0xA1},
+      {0xE1, true, 0xE1}, {0x9B, false, 0x9B}, {0x9F, false, 0x9F}, {0xA6, false, 0xA6},
+      {0xB0, false, 0xB0}, {0xE0, false, 0xE0}, {0xFF, false, 0xFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.c));
+    if (c.c >= 0x80) EXPECT_EQ(IsCp437Letter(c.c), c.letter);
+    EXPECT_EQ(static_cast<unsigned char>(Cp437Upper(static_cast<char>(c.c))), c.upper);
+  }
+}

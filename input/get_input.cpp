@@ -10,6 +10,7 @@
 
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
+#include "door/conversions.h"
 #include "door/error_trap.h"
 #include "door/session.h"
 #include "door/session_log.h"
@@ -156,9 +157,10 @@ Step TypeCharacter(InputCall& call, const std::string& key) {
 }
 
 // Editing with one key of either side: Backspace (8, or DEL as xterm and
-// PuTTY send it), Enter, or a character 32 to 126. Other control characters,
-// the characters above 127 and the extended keys (the caller's arrows among
-// them) change nothing here.
+// PuTTY send it), Enter, a character 32 to 126, or a letter of code page 437
+// above 127 (é, ñ...). Other control characters, the other characters above
+// 127 and the extended keys (the caller's arrows among them) change nothing
+// here.
 Step EditWithKey(InputCall& call, const std::string& key) {
   int code = KeyCode(key);
   if (code == kBackspace || code == kDelete) {
@@ -166,7 +168,8 @@ Step EditWithKey(InputCall& call, const std::string& key) {
     return Step::kGoOn;
   }
   if (code == kEnter) return Step::kAnswered;
-  if (code < 32 || code > 127) return Step::kGoOn;
+  const bool typed = (code >= 32 && code < 127) || (code > 127 && code < 256 && IsCp437Letter(code));
+  if (!typed) return Step::kGoOn;
   return TypeCharacter(call, key);
 }
 

@@ -73,11 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"BareLfEndsTheAnswer", 0, 0, 0, "40\n", "40"},
                       AnswerCase{"CrLfIsOneEnter", 0, 0, 0, "40\r\n", "40"},
                       AnswerCase{"EnterInsideABrokenSequence", 0, 0, 0, "7\x1b[1" + kCr, "7"},
-                      AnswerCase{"HighCharactersIgnored", 0, 0, 0,
-                                 "a\xe9\x80"
+                      AnswerCase{"HighCharactersOtherThanLettersIgnored", 0, 0, 0,
+                                 "a\xe9\xb0\xcd\x9b\xff\xa8"
                                  "b" +
                                      kCr,
                                  "ab"},
+                      AnswerCase{"Cp437LettersTaken", 0, 0, 0,
+                                 "Esp\xa1ritu \x80\x9a\xa4\xa5\xe1" + kCr,
+                                 "Esp\xa1ritu \x80\x9a\xa4\xa5\xe1"},
+                      AnswerCase{"ALetterCountsOnceInTheLength", 3, 0, 0,
+                                 "\x82\x82\x82\x82" + kCr, "\x82\x82\x82"},
                       AnswerCase{"NulIsNothing", 0, 0, 0, std::string("a\0b", 3) + kCr, "ab"},
                       AnswerCase{"BackspaceOnEmptyField", 0, 0, 0, kBs + kBs + "q" + kCr, "q"},
                       AnswerCase{"StarDroppedInFossilMode", 0, 0, 1, "a*b" + kCr, "ab"},
