@@ -1,7 +1,6 @@
 #include "door/session_log.h"
 
 #include "door/session.h"
-#include "door/settings.h"
 #include "serial/port.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
@@ -67,7 +66,6 @@ std::string LineText() {
 }  // namespace
 
 std::string StartText() {
-  const settings::Settings& settings = settings::Current();
   std::string text = "start: caller " + DoorSession.userName + ", ";
   if (DoorSession.dropFileKind == kDropNone) {
     text += "LOCAL";
@@ -78,8 +76,10 @@ std::string StartText() {
   text += ", line " + LineText();
   text += ", terminal ";
   text += DoorSession.ansiTerminal == -1 ? "ANSI" : "plain";
+  // The charset the line speaks: forced by the settings or learned at
+  // start-up.
   text += ", charset ";
-  text += settings.charset == settings::Charset::kUtf8 ? "UTF-8" : "CP437";
+  text += PortUtf8() ? "UTF-8" : "CP437";
   return text;
 }
 
