@@ -223,6 +223,9 @@ void RunReader() {
   platform::files::CloseAll();
   DetectTerminal();
   RestoreTranslation();
+  std::vector<std::string> numbers;
+  for (const Book& book : kBooks) numbers.emplace_back(book.number);
+  LogMissingBooks(numbers);
   ClearScreen(kBlack);
   platform::files::CloseAll();
   // Every way back from the viewer and the help screen returns here, so a

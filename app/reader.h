@@ -39,6 +39,9 @@ void ShowHelp();
 /// Opens a book and runs the viewer; returns when the viewer leaves for the
 /// catalogue ("Q", or after the help screen).
 void OpenBook(const std::string& number, const std::string& bookName);
+/// One log line naming the book files (of `numbers`) missing from the folder
+/// of the translation in force; nothing when all are there.
+void LogMissingBooks(const std::vector<std::string>& numbers);
 /// As OpenBook, with line `topLine` on row 2 (a bookmark or a search hit).
 void OpenBookAt(const std::string& number, const std::string& bookName, int32_t topLine);
 /// Opens book file `number` in place of the open one (file number 1) and

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/bookmarks.h"
 #include "app/reader.h"
@@ -13,15 +14,34 @@
 #include "display/screen_primitives.h"
 #include "door/conversions.h"
 #include "door/session.h"
+#include "door/session_log.h"
 #include "door/settings.h"
 #include "input/caller_keys.h"
 #include "input/get_input.h"
+#include "input/prompts.h"
 #include "input/timeouts.h"
 #include "platform/files.h"
+#include "platform/run_time_error.h"
 #include "platform/system.h"
 #include "serial/port.h"
 
 namespace {
+
+bool BookInstalled(const std::string& path) {
+  try {
+    return platform::files::Exists(path);
+  } catch (const platform::RunTimeError&) {
+    return false;  // a path that cannot even be resolved
+  }
+}
+
+std::string ResolvedForLog(const std::string& path) {
+  try {
+    return platform::files::AbsolutePath(path);
+  } catch (const platform::RunTimeError&) {
+    return path;
+  }
+}
 
 // A book file is a run of 80-byte records, one display line each, open on
 // file number 1 from OpenBook until the catalogue closes all files.
@@ -328,9 +348,17 @@ void DrawTitleBar() {
 void LoadBookFile(const std::string& number) {
   if (platform::files::IsOpen(kBookFile)) platform::files::Close(kBookFile);
   ReaderState.bookNumber = std::atoi(number.c_str());
-  // A missing book file is created empty and shows as a book of 0 lines; one
-  // that can be neither opened nor created is a run-time error for the trap.
-  platform::files::OpenRandom(kBookFile, library::BookFilePath(number), kRecordLength);
+  const std::string path = library::BookFilePath(number);
+  if (!BookInstalled(path)) {
+    // A missing book is a book of no lines, and no empty file is created in
+    // its place (OpenBookAt tells the caller before it gets here).
+    ReaderState.bookBytes = 0;
+    ReaderState.lineCount = 0;
+    return;
+  }
+  // A book file that exists but cannot be opened is a run-time error for
+  // the trap.
+  platform::files::OpenRandom(kBookFile, path, kRecordLength);
   ReaderState.bookBytes = platform::files::Lof(kBookFile);
   ReaderState.lineCount = static_cast<int32_t>(RoundHalfEven(
       static_cast<double>(ReaderState.bookBytes) / static_cast<double>(kRecordLength)));
@@ -342,6 +370,16 @@ void OpenBook(const std::string& number, const std::string& bookName) {
 }
 
 void OpenBookAt(const std::string& number, const std::string& bookName, int32_t topLine) {
+  const std::string path = library::BookFilePath(number);
+  if (!BookInstalled(path)) {
+    // Said at once, to the caller and on the console, and logged for the
+    // sysop; the caller is back at the catalogue after Enter.
+    session_log::Write("book " + number + " (" + bookName + ") is not installed: " +
+                       ResolvedForLog(path) + " is missing");
+    DisplayText("This book is not installed", 12, 0, 0, 1, 12, 1, 1, 1, 0, 0);
+    PressEnter();
+    return;
+  }
   ReaderState.bookName = bookName;
   ReaderState.titleShown.clear();
   ReaderState.promptShown = false;
@@ -356,6 +394,19 @@ void OpenBookAt(const std::string& number, const std::string& bookName, int32_t 
   if (ModernStyle()) DrawTitleBar();  // its chapter:verse needs the book
   ShowPage();
   ViewerLoop();
+}
+
+void LogMissingBooks(const std::vector<std::string>& numbers) {
+  std::string missing;
+  int count = 0;
+  for (const std::string& number : numbers) {
+    if (BookInstalled(library::BookFilePath(number))) continue;
+    missing += (count++ == 0 ? "" : " ") + number;
+  }
+  if (count == 0) return;
+  const std::string where = ResolvedForLog(library::BookFilePath(numbers.front()));
+  session_log::Write(std::to_string(count) + " book files are not installed in " +
+                     where.substr(0, where.rfind('/')) + ": " + missing);
 }
 
 void ShowPage() {

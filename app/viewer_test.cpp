@@ -215,13 +215,28 @@ TEST_F(ViewerTest, LinesPastTheEndAreBlank) {
   }
 }
 
-TEST_F(ViewerTest, AMissingBookIsCreatedEmpty) {
-  View("32");
-  EXPECT_TRUE(door.FileThere("5"));
-  EXPECT_EQ(door.ReadFile("5"), "");
-  EXPECT_EQ(ReaderState.lineCount, 0);
-  EXPECT_EQ(ReaderState.topLine, 1);
-  for (int row = 2; row <= 22; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
+// A missing book is said to the caller (and so on the console) and in the
+// session log, the caller is back at the catalogue after Enter, and no empty
+// file takes the book's place.
+TEST_F(ViewerTest, AMissingBookIsSaidAndNeverCreated) {
+  door.system.CallerSends("\r");
+  ASSERT_FALSE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  EXPECT_FALSE(door.FileThere("5"));
+  EXPECT_EQ(Count("This book is not installed"), 1);
+  EXPECT_NE(Row(12).find("This book is not installed"), std::string::npos) << Row(12);
+  EXPECT_EQ(Count(kPrompt), 0);  // the viewer never started
+  const std::string log = door.ReadFile("lampwright.log");
+  EXPECT_NE(log.find("book 5 (Deuteronomy) is not installed: " + door.Dir() + "/5 is missing"),
+            std::string::npos)
+      << log;
+
+  // At the start of a session, one line names every missing book.
+  WriteBook("5", 10);
+  LogMissingBooks({"4", "5", "6"});
+  EXPECT_NE(door.ReadFile("lampwright.log").find("2 book files are not installed in " +
+                                                 door.Dir() + ": 4 6\n"),
+            std::string::npos)
+      << door.ReadFile("lampwright.log");
 }
 
 TEST_F(ViewerTest, LineCountRoundsHalfToEven) {

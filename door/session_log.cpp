@@ -70,8 +70,12 @@ std::string StartText() {
   if (DoorSession.dropFileKind == kDropNone) {
     text += "LOCAL";
   } else {
-    text += std::string(DropFileKindName(DoorSession.dropFileKind)) + " " +
-            platform::files::Resolve(DoorSession.dropFilePath);
+    std::string path = DoorSession.dropFilePath;
+    try {
+      path = platform::files::AbsolutePath(path);
+    } catch (const platform::RunTimeError&) {
+    }
+    text += std::string(DropFileKindName(DoorSession.dropFileKind)) + " " + path;
   }
   text += ", line " + LineText();
   text += ", terminal ";

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -431,6 +432,24 @@ void CloseAll() {
   }
   Table().clear();
   if (firstError != 0) FailErrno(firstError, firstPath);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::string resolved = Resolve(path);
+  if (!resolved.empty() && resolved[0] == '/') return resolved;
+  char* here = ::getcwd(nullptr, 0);
+  if (here == nullptr) return resolved;
+  std::string absolute = here;
+  std::free(here);
+  if (resolved == ".") return absolute;
+  if (resolved.rfind("./", 0) == 0) resolved = resolved.substr(2);
+  return absolute + (absolute == "/" ? "" : "/") + resolved;
+}
+
+bool Exists(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  struct stat st;
+  return ::lstat(Resolve(path).c_str(), &st) == 0;
 }
 
 bool CanOpenForReading(const std::string& path) {

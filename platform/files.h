@@ -48,6 +48,11 @@ void CloseAll();
 /// found are kept as given. Backslashes become slashes, and "C:" maps to the
 /// directory named by LAMPWRIGHT_DRIVE_C (a path error without it).
 std::string Resolve(const std::string& path);
+/// The resolved path from the root (the current directory in front of a
+/// relative one), for messages to the sysop.
+std::string AbsolutePath(const std::string& path);
+/// True when something (a file, a directory...) is at the path.
+bool Exists(const std::string& path);
 /// True when the file can be opened for reading.
 bool CanOpenForReading(const std::string& path);
 /// Whole contents of a file (missing: 53).

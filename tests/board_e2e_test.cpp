@@ -160,4 +160,30 @@ TEST(LastScreen, StaysOnTheTerminalAfterTheDoorEnds) {
   EXPECT_NE(screen.find("HOME=Help"), std::string::npos) << screen;  // the status lines too
 }
 
+// A door started where no book files are: the log says so at the start, the
+// caller who picks a book is told, and no empty book file appears.
+TEST(MissingBooks, AreSaidAtOnceAndNeverCreated) {
+  DoorRunOptions options;
+  options.bookLines = 0;
+  DoorRun run(options);
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  run.Caller().Send("40\r");
+  ASSERT_TRUE(run.Caller().WaitForText("This book is not installed")) << run.Diagnostics();
+  ASSERT_TRUE(run.Caller().WaitForText("Press <ENTER> to Continue")) << run.Diagnostics();
+  run.Caller().Send("\r");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt)) << run.Diagnostics();
+  run.Caller().Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_FALSE(run.Dir().Exists("40"));
+  const std::string log = run.Dir().ReadFile("lampwright.log");
+  EXPECT_NE(log.find("66 book files are not installed in " + run.Dir().Path() + ": 1 2 3 "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("book 40 (Matthew) is not installed: " + run.Dir().PathOf("40") +
+                     " is missing"),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace
