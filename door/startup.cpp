@@ -316,6 +316,9 @@ void StartSession() {
   }
 
   if (TailHasWord(DoorSession.commandTail, "LOCAL")) {
+    // The sysop at the keyboard: the console may use the controlling
+    // terminal. Every other session is a caller's until it ends.
+    platform::Current().SetLocalSession();
     ApplyLocalDefaults();
   } else if (!g_commandLineDropFile.empty()) {
     ReadCommandLineDropFile();

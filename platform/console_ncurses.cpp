@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/console_choice.h"
 #include "platform/cp437.h"
 #include "serial/port.h"
 
@@ -214,7 +215,8 @@ bool Console::Start(const std::string& device) {
   screen_ = screen;
   file_ = file;
   fd_ = fd;
-  device_ = st.st_rdev;
+  // The terminal itself, also when it was opened as /dev/tty.
+  device_ = TerminalDeviceOfFd(fd);
   set_term(screen);
   StayOnTheMainScreen(fd);
   raw();

@@ -62,8 +62,15 @@ class System {
   /// returns when the sysop leaves it; false when it cannot be started.
   virtual bool RunShell() = 0;
 
+  /// Says the session is LOCAL: the sysop at the keyboard and no caller, so
+  /// the console may go to the controlling terminal. Until then the session
+  /// is taken to be a caller's, whose console shows only where the sysop
+  /// names a terminal.
+  virtual void SetLocalSession() {}
+
   /// Opens the caller's line of port `port` (1 to 15): the line
   /// LAMPWRIGHT_COM<port> names, else `fallbackSpec` when not empty, else
+  /// standard input and output when they are a terminal or a socket, else
   /// /dev/ttyS<port-1>. Null when the line cannot be opened; `error` says why.
   virtual std::unique_ptr<serial::Line> OpenLine(int port, const std::string& fallbackSpec,
                                                  std::string* error) = 0;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_choice.h"
 #include "platform/console_ncurses.h"
 #include "serial/line.h"
 
@@ -57,38 +58,6 @@ int MsToTick(uint32_t tick) {
   const double at = static_cast<double>(tick) / kTicksPerSecond;
   const double left = std::ceil((at - MonotonicSeconds()) * 1000.0);
   return left <= 0 ? 0 : left > 1000 ? 1000 : static_cast<int>(left);
-}
-
-// The device number of the controlling terminal (0 for none), from the tty
-// field of /proc/self/stat: /dev/tty itself only names "the controlling one".
-dev_t ControllingTerminal() {
-  std::ifstream in("/proc/self/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t close = stat.rfind(')');  // the command name may hold blanks
-  if (close == std::string::npos) return 0;
-  char state;
-  long parent, group, session, tty;
-  if (sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld %ld", &state, &parent, &group, &session,
-             &tty) != 5 ||
-      tty == 0) {
-    return 0;
-  }
-  unsigned major = static_cast<unsigned>((tty >> 8) & 0xFFF);
-  unsigned minor = static_cast<unsigned>((tty & 0xFF) | ((tty >> 12) & 0xFFF00));
-  return makedev(major, minor);
-}
-
-// The terminal device `fd` or `path` is, 0 when it is no character device.
-dev_t TerminalOfFd(int fd) {
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
-  return st.st_rdev;
-}
-
-dev_t TerminalOfPath(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
-  return st.st_rdev;
 }
 
 bool SameFile(int a, int b) {
@@ -250,37 +219,35 @@ class LinuxSystem : public System {
     std::unique_ptr<serial::Line> line = serial::OpenLinuxLine(port, setting, error);
     if (line == nullptr) return nullptr;
     int fd = line->WaitFd();
-    lineIsStdio_ = fd == 0 || fd == 1 || (fd >= 0 && (SameFile(fd, 0) || SameFile(fd, 1)));
-    lineDevice_ = TerminalOfFd(fd);
-    // A console already up (an early message) leaves a terminal that turns
-    // out to be the caller's: no caller byte may reach a sysop key.
-    if (console_.Shown() && (console_.Device() == lineDevice_ ||
-                             (lineIsStdio_ && GetEnv("LAMPWRIGHT_CONSOLE").empty()))) {
-      console_.Stop();
+    caller_.lineOpen = true;
+    caller_.lineIsStdio = fd == 0 || fd == 1 || (fd >= 0 && (SameFile(fd, 0) || SameFile(fd, 1)));
+    caller_.lineTerminal = TerminalDeviceOfFd(fd);
+    if (console_.Shown()) {
+      // A console already up (an early message) leaves a terminal that
+      // turns out to carry the caller: no caller byte may reach a sysop key.
+      if (!ConsoleMayUse(console_.Device(), caller_)) console_.Stop();
+    } else {
+      // Refused while the line could still have been standard input and
+      // output: decided again now that it is known.
+      consoleDecided_ = false;
     }
     return line;
   }
 
+  void SetLocalSession() override {
+    caller_.local = true;
+    if (!console_.Shown()) consoleDecided_ = false;
+  }
+
  private:
   // The console starts at its first use, so that the caller's line is known
-  // by then and the sysop's terminal is never the caller's.
+  // by then when it can be, and is placed by the one rule of
+  // platform/console_choice.h.
   void EnsureConsole() {
     if (consoleDecided_) return;
     consoleDecided_ = true;
-    std::string device = ConsoleDevice();
+    std::string device = ChooseConsoleTerminal(GetEnv("LAMPWRIGHT_CONSOLE"), caller_);
     if (!device.empty()) console_.Start(device);
-  }
-
-  std::string ConsoleDevice() {
-    std::string named = GetEnv("LAMPWRIGHT_CONSOLE");
-    if (named == "none") return "";
-    if (!named.empty()) {
-      if (lineDevice_ != 0 && TerminalOfPath(named) == lineDevice_) return "";
-      return named;
-    }
-    if (lineIsStdio_) return "";
-    if (lineDevice_ != 0 && lineDevice_ == ControllingTerminal()) return "";
-    return "/dev/tty";
   }
 
   // A sysop's terminal that hung up would make every poll return at once:
@@ -295,8 +262,7 @@ class LinuxSystem : public System {
   LocalScreen screen_;
   Console console_;
   bool consoleDecided_ = false;
-  bool lineIsStdio_ = false;
-  dev_t lineDevice_ = 0;
+  CallerConnection caller_;
 };
 
 }  // namespace

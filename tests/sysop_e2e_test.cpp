@@ -46,8 +46,8 @@ DoorRunOptions ShellOptions(Console console) {
   options.environment["ENV"] = "";
   if (console == Console::kControllingTerminal) {
     // Opened by the session leader without O_NOCTTY, the console becomes
-    // the door's controlling terminal (and its standard input); the door
-    // then draws on /dev/tty, and the shell gets job control there.
+    // the door's controlling terminal (and its standard input); named as
+    // /dev/tty, the door draws there, and the shell gets job control there.
     options.shellWrapper = "exec \"$@\" 0<>\"$SYSOP_TTY\"";
   }
   return options;
@@ -57,7 +57,7 @@ DoorRunOptions ShellOptions(Console console) {
 void PlaceConsole(DoorRun& run, Console console) {
   if (console == Console::kControllingTerminal) {
     run.Environment()["SYSOP_TTY"] = run.Console().SlavePath();
-    run.Environment()["LAMPWRIGHT_CONSOLE"] = "";
+    run.Environment()["LAMPWRIGHT_CONSOLE"] = "/dev/tty";
   }
 }
 
