@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,124 @@ TEST(TerminalKeys, TheViewerMovesWithEachTerminalsKeysAndNothingElseActs) {
   ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
   c.Send("e\r");
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+}
+
+// --- UTF-8 terminals ----------------------------------------------------------
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
+
+// A terminal that decodes UTF-8 and answers the cursor-position requests from
+// its real cursor (libvterm in UTF-8 mode) gets the door's texts in UTF-8 and
+// types UTF-8 that the door takes as its code page 437.
+TEST(Utf8Terminal, SeesTheArrowsAndTheLigatureAndSearchesWithIt) {
+  DoorRunOptions options;
+  options.bookLines = 0;
+  options.utf8Caller = true;
+  DoorRun run(options);
+  if (!run.Dir().CopyKingJamesBooks()) GTEST_SKIP() << "King James book files missing";
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  CallerTerminal& c = run.Caller();
+  EXPECT_EQ(c.Text(1, 27, 14), "Lampwright 1.0");
+  EXPECT_EQ(c.Text(15, 1, 11), "40. Matthew");
+  // Mark 1:5 is on the first page: "...all the land of Judæa, ...".
+  c.Send("41\r");
+  ASSERT_TRUE(c.WaitFor([&] { return c.Row(1).find(" Mark ") != std::string::npos && AtViewerPrompt(c); }))
+      << run.Diagnostics();
+  EXPECT_TRUE(StartsWith(c.Row(23), "NUM LOCK Should Be On - Select (\u2191,\u2193,PgUp,PgDn,H,Q)"))
+      << c.Row(23);
+  EXPECT_NE(c.Row(10).find("all the land of Jud\u00e6a, and"), std::string::npos) << c.Row(10);
+  // "Judæa" typed in UTF-8 is echoed as typed and found.
+  c.Send("s");
+  ASSERT_TRUE(c.WaitFor([&] { return StartsWith(c.Row(23), "SEARCH FOR: "); }));
+  c.Send("Jud\u00e6a");
+  EXPECT_TRUE(c.WaitFor([&] { return StartsWith(c.Row(23), "SEARCH FOR: Jud\u00e6a"); }))
+      << c.Row(23);
+  c.Send("\r");
+  EXPECT_TRUE(c.WaitFor([&] {
+    return StartsWith(c.Row(2), " 5 And there went out unto him all the land of Jud\u00e6a") &&
+           AtViewerPrompt(c);
+  })) << run.Diagnostics();
+  c.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
+  c.Send("e\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_NE(run.Dir().ReadFile("lampwright.log").find(", charset UTF-8"), std::string::npos)
+      << run.Dir().ReadFile("lampwright.log");
+  // The files stay code page 437: the drop file and the log hold no UTF-8.
+  EXPECT_EQ(run.Dir().ReadFile("door.sys").find('\xc3'), std::string::npos);
+}
+
+TEST(Utf8Terminal, SearchesTheSpanishBooksForEspiritu) {
+#ifndef LAMPWRIGHT_BOOKS_TOOL
+  GTEST_SKIP() << "the book builder is not built (no SWORD)";
+#else
+  DoorRunOptions options;
+  options.bookLines = 0;
+  options.utf8Caller = true;
+  DoorRun run(options);
+  const std::string build = std::string(LAMPWRIGHT_BOOKS_TOOL) + " --module spaRV1909eb --out '" +
+                            run.Dir().Path() + "' >/dev/null 2>&1";
+  if (std::system(build.c_str()) != 0 || !run.Dir().Exists("1")) {
+    GTEST_SKIP() << "the Spanish module (sword-text-sparv) is not installed";
+  }
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  CallerTerminal& c = run.Caller();
+  c.Send("1\r");
+  ASSERT_TRUE(c.WaitFor([&] { return AtViewerPrompt(c); })) << run.Diagnostics();
+  // Rows hold UTF-8 here, so texts are found rather than cut out by column.
+  EXPECT_NE(c.Row(2).find(std::string(35, ' ') + "Cap\u00edtulo 1 "), std::string::npos) << c.Row(2);
+  c.Send("s");
+  ASSERT_TRUE(c.WaitFor([&] { return StartsWith(c.Row(23), "SEARCH FOR: "); }));
+  c.Send("esp\u00edritu\r");  // in lower case, typed in UTF-8
+  EXPECT_TRUE(c.WaitFor([&] {
+    return StartsWith(c.Row(2), "   del abismo, y el Esp\u00edritu de Dios se mov\u00eda") &&
+           AtViewerPrompt(c);
+  })) << run.Diagnostics();
+  c.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
+  c.Send("e\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+#endif
+}
+
+// The UTF-8 question leaves nothing on either kind of terminal: the board's
+// text before the door stays as it was, the probe's cells are blank again and
+// the cursor is back where the board left it. The exchange is replayed up to
+// the door's first clear into a fresh terminal of the same kind.
+TEST(Utf8Terminal, TheQuestionLeavesNothingOnEitherKindOfTerminal) {
+  for (bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "UTF-8 terminal" : "code page 437 terminal");
+    DoorRunOptions options;
+    options.utf8Caller = utf8;
+    DoorRun run(options);
+    const std::string board = "\x1b[5;1HOpening door ...";
+    {
+      std::ofstream slave(run.Caller().SlavePath(), std::ios::binary);
+      slave << board;
+    }
+    std::string why;
+    ASSERT_TRUE(run.Start(&why)) << why;
+    const std::string& received = run.Caller().Received();
+    const size_t clear = received.find("\x1b[2J");
+    ASSERT_NE(clear, std::string::npos);
+    ASSERT_EQ(received.rfind(board, 0), 0u);
+    ASSERT_NE(received.substr(0, clear).find("\xc3\xa9"), std::string::npos);  // the probe
+    CallerTerminal replay(25, 80, utf8);
+    replay.SetAnswering(false);
+    // The answers the door read came from the real terminal; the replay only
+    // shows what the door sent up to its clear.
+    replay.Feed(received.substr(0, clear));
+    EXPECT_EQ(replay.Row(5), "Opening door ..." + std::string(64, ' '));
+    for (int row : {1, 4, 6}) EXPECT_EQ(replay.Row(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(replay.CursorRow(), 5);
+    EXPECT_EQ(replay.CursorColumn(), 17);
+    run.Caller().Send("e\r");
+    EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  }
 }
 
 // --- Terminals without ANSI --------------------------------------------------

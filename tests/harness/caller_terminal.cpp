@@ -117,6 +117,10 @@ bool CallerTerminal::WaitUntilHeld(size_t atLeast, std::chrono::milliseconds sti
   return false;
 }
 
+void CallerTerminal::Feed(const std::string& bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
 void CallerTerminal::HangUp() {
   if (master_ >= 0) close(master_);
   master_ = -1;

@@ -19,8 +19,9 @@ using Clock = std::chrono::steady_clock;
 class CallerTerminal {
  public:
   /// A pty of `rows` x `columns` with an emulator of the same size. `utf8`
-  /// for a terminal that ncurses draws on (the sysop's console); the caller's
-  /// line carries single bytes.
+  /// for a terminal that decodes UTF-8 (the sysop's console, which ncurses
+  /// draws on, or a caller's modern terminal); otherwise every byte is one
+  /// character, as on a code-page-437 terminal.
   explicit CallerTerminal(int rows = 25, int columns = 80, bool utf8 = false);
   ~CallerTerminal();
   CallerTerminal(const CallerTerminal&) = delete;
@@ -31,6 +32,8 @@ class CallerTerminal {
 
   /// The caller types `bytes`.
   void Send(const std::string& bytes);
+  /// Shows `bytes` as if the door had sent them (to replay a recording).
+  void Feed(const std::string& bytes);
   /// Whether the terminal answers the door's requests (cursor position); a
   /// terminal without ANSI answers nothing.
   void SetAnswering(bool answering) { answering_ = answering; }

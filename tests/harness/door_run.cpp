@@ -60,7 +60,7 @@ std::mutex& ForkMutex() {
 
 DoorRun::DoorRun(DoorRunOptions options) : options_(std::move(options)) {
   std::lock_guard<std::mutex> lock(ForkMutex());
-  caller_ = std::make_unique<CallerTerminal>();
+  caller_ = std::make_unique<CallerTerminal>(25, 80, options_.utf8Caller);
   if (options_.console) {
     console_ = std::make_unique<CallerTerminal>(25, 80, /*utf8=*/true);
     MakeCooked(console_->SlavePath());

@@ -35,6 +35,8 @@ struct DoorRunOptions {
   std::string dropFileName = "door.sys";
   /// Lines of each stand-in book; 0 writes no books.
   int bookLines = 40;
+  /// The caller's terminal decodes UTF-8 (else it shows single bytes).
+  bool utf8Caller = false;
   /// The door's command line; empty for the configuration file's path.
   /// "{dir}" in a word stands for the working directory.
   std::vector<std::string> arguments;
