@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Writes the 66 King James book files and their index into BUILD/books once;
-# reuses them when
-# they are there.
+# reuses them when they are there.
 set -euo pipefail
 build=${1:-build}
 books="$build/books"

@@ -37,9 +37,6 @@ void CopyKingJames(const e2e::DoorDirectory& dir, const std::string& folder = ""
                 fs::copy_options::overwrite_existing);
 }
 
-std::string Record(const e2e::DoorDirectory& dir, const std::string& file, int line) {
-  return dir.ReadFile(file).substr(static_cast<size_t>(line - 1) * 80, 80);
-}
 
 // The DOOR.SYS fixture for another caller.
 std::string DropFileFor(const std::string& user) {

@@ -108,7 +108,22 @@ Verse BibleModule::CurrentVerse(int number) {
     std::string text = CleanPlainVerse(module_->renderText(title.c_str()).c_str());
     if (!text.empty()) verse.titles.push_back(std::move(text));
   }
+  for (const std::string& subscription : prepared.subscriptions) {
+    std::string text = CleanPlainVerse(module_->renderText(subscription.c_str()).c_str());
+    if (!text.empty()) verse.subscriptions.push_back(std::move(text));
+  }
+  partedWords_ += prepared.partedWords;
   return verse;
+}
+
+std::vector<std::string> BibleModule::ChapterTitles(int book, int chapter) {
+  // The chapter's heading entry (verse 0) is read only here; some modules
+  // put the first heading of Psalm 119 there.
+  key_->setIntros(true);
+  Seek(book, chapter, 0);
+  Verse heading = CurrentVerse(0);
+  key_->setIntros(false);
+  return heading.titles;
 }
 
 Verse BibleModule::ReadVerse(std::string_view osis, int chapter, int verse) {
@@ -128,10 +143,15 @@ Book BibleModule::ReadBook(std::string_view osis) {
   for (int chapter = 1; chapter <= books->getChapterMax(); ++chapter) {
     Chapter current;
     current.number = chapter;
+    std::vector<std::string> titles = ChapterTitles(book, chapter);
     for (int verse = 1; verse <= books->getVerseMax(chapter); ++verse) {
       Seek(book, chapter, verse);
       Verse text = CurrentVerse(verse);
-      if (!text.text.empty()) current.verses.push_back(std::move(text));
+      if (text.text.empty()) continue;
+      // Titles of the heading go before the chapter's first verse.
+      text.titles.insert(text.titles.begin(), titles.begin(), titles.end());
+      titles.clear();
+      current.verses.push_back(std::move(text));
     }
     if (!current.verses.empty()) result.push_back(std::move(current));
   }

@@ -48,6 +48,9 @@ class BibleModule {
   /// One verse, cleaned; its text is empty when the module has none there.
   Verse ReadVerse(std::string_view osis, int chapter, int verse);
 
+  /// Blanks put so far where added words were glued to a neighbour.
+  int PartedWords() const { return partedWords_; }
+
  private:
   BibleModule(std::string name, std::unique_ptr<sword::SWMgr> manager, sword::SWModule* module);
   // Points the module's key at a verse of the book with versification index
@@ -55,11 +58,14 @@ class BibleModule {
   void Seek(int book, int chapter, int verse);
   int BookIndex(std::string_view osis) const;
   Verse CurrentVerse(int number);
+  // Titles of a chapter's heading entry, cleaned.
+  std::vector<std::string> ChapterTitles(int book, int chapter);
 
   std::string name_;
   std::unique_ptr<sword::SWMgr> manager_;
   sword::SWModule* module_;  // owned by manager_
   sword::VerseKey* key_;     // the module's own key
+  int partedWords_ = 0;
 };
 
 }  // namespace books

@@ -91,8 +91,80 @@ TEST_F(KingJames, PsalmTitlesStandBeforeTheirFirstVerse) {
                                                    "Absalom his son."});
   EXPECT_EQ(verse.text,
             "LORD, how are they increased that trouble me! many are they that rise up against me.");
-  // The letters heading the stanzas of Psalm 119 are the editor's, not the text.
-  EXPECT_TRUE(module_->ReadVerse("Ps", 119, 9).titles.empty());
+}
+
+// Psalm 119's stanzas are headed ALEPH to TAU, as the World English Bible
+// heads them (the King James marks them as its editor's titles, with the
+// Hebrew letter, and the first one in the chapter's heading entry), and the
+// epistles keep their closing subscriptions.
+TEST_F(KingJames, Psalm119HeadingsAndTheEpistlesSubscriptionsAreKept) {
+  EXPECT_EQ(module_->ReadVerse("Ps", 119, 9).titles, std::vector<std::string>{"BETH."});
+  EXPECT_EQ(module_->ReadVerse("Ps", 119, 169).titles, std::vector<std::string>{"TAU."});
+  const Book psalms = module_->ReadBook("Ps");
+  ASSERT_GE(psalms.size(), 119u);
+  const Chapter& psalm119 = psalms[118];
+  ASSERT_EQ(psalm119.number, 119);
+  EXPECT_EQ(psalm119.verses[0].titles, std::vector<std::string>{"ALEPH."});
+  int headings = 0;
+  for (const Verse& verse : psalm119.verses) headings += static_cast<int>(verse.titles.size());
+  EXPECT_EQ(headings, 22);
+
+  struct Subscription {
+    const char* book;
+    int chapter, verse;
+    const char* text;
+  };
+  const Subscription cases[] = {
+      {"Rom", 16, 27,
+       "Written to the Romans from Corinthus, and sent by Phebe servant of the church at "
+       "Cenchrea."},
+      {"Gal", 6, 18, "Unto the Galatians written from Rome."},
+      {"Phlm", 1, 25, "Written from Rome to Philemon, by Onesimus, a servant."},
+      {"Heb", 13, 25, "Written to the Hebrews from Italy by Timothy."},
+  };
+  for (const Subscription& c : cases) {
+    const Verse verse = module_->ReadVerse(c.book, c.chapter, c.verse);
+    EXPECT_EQ(verse.subscriptions, std::vector<std::string>{c.text}) << c.book;
+    EXPECT_EQ(verse.text.find("Written"), std::string::npos) << verse.text;
+  }
+  EXPECT_TRUE(module_->ReadVerse("Rom", 16, 26).subscriptions.empty());
+  // Laid out after the verse, indented like a title.
+  const Book philemon = module_->ReadBook("Phlm");
+  const std::vector<std::string> lines = LayOutBook(philemon, false);
+  EXPECT_EQ(lines.back(), "   Written from Rome to Philemon, by Onesimus, a servant.");
+}
+
+TEST_F(WorldEnglish, Psalm119IsHeadedLikeTheKingJames) {
+  EXPECT_EQ(module_->ReadVerse("Ps", 119, 1).titles, std::vector<std::string>{"ALEPH"});
+  EXPECT_EQ(module_->ReadVerse("Ps", 119, 169).titles, std::vector<std::string>{"TAV"});
+}
+
+// The module's em dash is two hyphens, the code page 437 convention, and a
+// question mark never stands after a blank.
+TEST_F(WorldEnglish, EmDashesAndQuestionMarks) {
+  struct Case {
+    const char* book;
+    int chapter, verse;
+    const char* part;
+  };
+  const Case cases[] = {
+      {"Gen", 7, 13, "Japheth--the sons of Noah--and"},
+      {"Luke", 12, 6, "two assaria coins? Not one"},
+      {"John", 7, 36, "'Where I am, you can't come'?\""},
+      {"John", 8, 22, "'Where I am going, you can't come'?\""},
+      {"John", 8, 33, "'You will be made free'?\""},
+      {"John", 16, 17, "'Because I go to the Father'?\""},
+      {"John", 16, 18, "'A little while'?"},
+      {"John", 7, 36, "'You will seek me, and won't find me;'"},
+  };
+  for (const Case& c : cases) {
+    Book book = {{c.chapter, {module_->ReadVerse(c.book, c.chapter, c.verse)}}};
+    EncodeBook(&book, nullptr);
+    const std::string& text = book[0].verses[0].text;
+    EXPECT_NE(text.find(c.part), std::string::npos) << c.book << " " << c.chapter << ":" << c.verse
+                                                    << " " << text;
+    EXPECT_EQ(text.find(" ?"), std::string::npos) << text;
+  }
 }
 
 TEST_F(KingJames, GenesisStartsAsTheReaderSeesIt) {
@@ -130,6 +202,7 @@ TEST_F(KingJames, TheWholeBibleLaidOut) {
         ++verses;
         for (const std::string& title : verse.titles) expected << title << ' ';
         expected << verse.number << ' ' << verse.text << ' ';
+        for (const std::string& line : verse.subscriptions) expected << line << ' ';
       }
     }
     std::string words;
@@ -183,6 +256,53 @@ TEST_F(ReinaValera, StrongsTagsAreTakenOut) {
   EXPECT_EQ(Text("Rev", 22, 21),
             "La gracia de nuestro Señor Jesucristo sea con todos vosotros. "
             "Amén.");
+}
+
+// Words the translators added (in italics in print) that the module glues to
+// the word before or after them get their blank; the enclitic pronouns that
+// belong to their verb stay joined. The module's own plain rendering has the
+// same glued words, so these are its real verses.
+TEST_F(ReinaValera, AddedWordsAreNotGluedToTheirNeighbours) {
+  struct Case {
+    const char* book;
+    int chapter, verse;
+    const char* part;   // as the builder writes it
+    const char* glued;  // as the module renders it
+  };
+  const Case cases[] = {
+      {"Gen", 12, 9, "Y movió Abram de allí, caminando", "Abramde"},
+      {"Gen", 7, 14, "todos los animales silvestres según sus especies", "silvestressegún"},
+      {"1Kgs", 3, 5, "y díjole Dios: Pide lo que quisieres que yo te dé.", "díjoleDios"},
+      {"1Kgs", 3, 5, "lo que quisieres que yo", "quequisieres"},
+      {"Ps", 116, 2, "invocaréle por tanto", "invocarélepor"},
+      {"Ps", 148, 14, "alábenle todos", "alábenletodos"},
+      {"Mark", 7, 2, "no lavadas, los condenaban", "loscondenaban"},
+      {"Rev", 1, 1, "y la declaró", "ladeclaró"},
+      // The pronoun stands apart after these words.
+      {"1Sam", 14, 1, "Y no lo hizo saber", "nolo"},
+      {"Ps", 35, 5, "el ángel de Jehová los acose", "Jehoválos"},
+      {"Ps", 48, 8, "Como lo oímos", "Comolo"},
+      {"John", 14, 2, "os lo hubiera", "oslo"},
+      {"John", 10, 10, "para que la tengan", "quela"},
+      // Enclitics joined to their verb, as the translation writes them.
+      {"Ps", 107, 2, "Díganlo los redimidos", "Díganlolos"},
+      {"Isa", 46, 11, "helo pensado", "he lo pensado"},
+      {"Luke", 11, 3, "dánoslo hoy", "dános lo"},
+      {"Gen", 19, 12, "sácalo de este lugar", "sáca lo"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = Text(c.book, c.chapter, c.verse);
+    EXPECT_NE(text.find(c.part), std::string::npos) << c.book << " " << c.chapter << ":" << c.verse
+                                                    << " " << text;
+    EXPECT_EQ(text.find(c.glued), std::string::npos) << c.book << " " << c.chapter << ":" << c.verse
+                                                     << " " << text;
+  }
+}
+
+TEST_F(ReinaValera, HeadingsInSpanish) {
+  const Book psalms = module_->ReadBook("Ps");
+  const std::vector<std::string> lines = LayOutBook(psalms, true, nullptr, "es");
+  EXPECT_EQ(lines[0], std::string(36, ' ') + "Salmo 1");
 }
 
 TEST_F(ReinaValera, NoTagLeftInTheNewTestament) {

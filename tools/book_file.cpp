@@ -16,6 +16,9 @@ void EncodeBook(Book* book, std::u32string* unknown) {
     for (Verse& verse : chapter.verses) {
       for (std::string& title : verse.titles) title = EncodeCp437(title, unknown);
       verse.text = EncodeCp437(verse.text, unknown);
+      for (std::string& subscription : verse.subscriptions) {
+        subscription = EncodeCp437(subscription, unknown);
+      }
     }
   }
 }

@@ -125,6 +125,11 @@ std::vector<std::string> LayOutBook(const Book& book, bool psalter,
       for (std::string& line : WrapWords(verse.text, prefix, indent)) {
         lines.push_back(std::move(line));
       }
+      for (const std::string& subscription : verse.subscriptions) {
+        for (std::string& line : WrapWords(subscription, std::string(indent, ' '), indent)) {
+          lines.push_back(std::move(line));
+        }
+      }
     }
   }
   return lines;

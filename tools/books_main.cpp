@@ -164,6 +164,10 @@ bool BuildSet(books::BibleModule& module, const fs::path& target) {
   }
   if (!MoveIntoPlace(staging, target, &error)) return fail(error);
   ReportUnknown(unknown);
+  if (module.PartedWords() > 0) {
+    std::fprintf(stderr, "%d places where the module glued added words to their neighbours got a blank\n",
+                 module.PartedWords());
+  }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(stderr, "66 book files written: %ld verses in %ld chapters (%.1f s)\n", verses,
                chapters, seconds);

@@ -81,7 +81,7 @@ TEST(EncodeCp437, CharactersWithoutOneBecomeTheirPlainLetters) {
       {"’", "'"},
       {"‘", "'"},
       {"“”", "\"\""},
-      {"—", "-"},
+      {"—", "--"},  // the em dash as two hyphens, the code page 437 convention
       {"–", "-"},
       {"…", "..."},
       {"\u00A0", " "},

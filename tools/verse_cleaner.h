@@ -20,15 +20,24 @@ inline constexpr char kNoteMark = '\x01';
 
 struct PreparedVerse {
   std::string source;               // OSIS for the module's plain rendering
-  std::vector<std::string> titles;  // canonical titles (psalm superscriptions), OSIS
+  std::vector<std::string> titles;  // titles before the verse (psalm superscriptions), OSIS
+  std::vector<std::string> subscriptions;  // after the book's last verse (an epistle's), OSIS
+  int partedWords = 0;  // blanks put where added words were glued to a neighbour
 };
 
 /// Prepares a verse's OSIS source: cuts it at the end of its book, takes out
-/// footnotes (leaving kNoteMark) and titles, keeping the canonical ones apart.
+/// footnotes (leaving kNoteMark) and titles, keeping apart the canonical ones,
+/// the acrostic headings of Psalm 119 however a module marks them ("ALEPH",
+/// without the Hebrew letter), and the subscriptions after the last verse of
+/// an epistle ("Written to the Romans from Corinthus, ...").
+/// Words a translator added (<transChange type="added">) that the module
+/// glues to the word before or after them ("Abram<added>de alli</added>")
+/// get a blank there, except a Spanish enclitic pronoun that belongs to its
+/// verb ("dijo<added>le</added>" stays "dijole").
 PreparedVerse PrepareOsisVerse(std::string_view osis);
 
 /// Cleans a plain-rendered verse (UTF-8) into one line of words separated by
-/// single blanks, with no leading or trailing blank.
+/// single blanks, with no leading or trailing blank and no blank before "?".
 std::string CleanPlainVerse(std::string_view plain);
 
 }  // namespace books

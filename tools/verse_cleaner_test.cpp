@@ -15,16 +15,60 @@ TEST(PrepareOsisVerse, FootnotesLeaveAMarkAndNothingElse) {
   EXPECT_TRUE(verse.titles.empty());
 }
 
-TEST(PrepareOsisVerse, CanonicalTitlesAreKeptApartOthersDropped) {
+TEST(PrepareOsisVerse, CanonicalTitlesAndAcrosticsAreKeptApartOthersDropped) {
   PreparedVerse verse = PrepareOsisVerse(
       "<div type=\"x-milestone\" subType=\"x-preverse\" sID=\"pv1\"/>"
       "<title canonical=\"true\" type=\"psalm\">A <w>Psalm</w> of David.</title> "
-      "<title><foreign>ב BETH.</foreign></title><l sID=\"x\"/>LORD, how");
-  ASSERT_EQ(verse.titles.size(), 1u);
+      "<title><foreign>ב BETH.</foreign></title><l sID=\"x\"/>LORD, how"
+      "<title type=\"main\">The Book of Psalms</title>");
+  ASSERT_EQ(verse.titles.size(), 2u);
   EXPECT_EQ(verse.titles[0], "A <w>Psalm</w> of David.");
+  EXPECT_EQ(verse.titles[1], "<foreign> BETH.</foreign>");  // without the Hebrew letter
+  EXPECT_TRUE(verse.subscriptions.empty());
   EXPECT_EQ(
       verse.source,
       "<div type=\"x-milestone\" subType=\"x-preverse\" sID=\"pv1\"/> <l sID=\"x\"/>LORD, how");
+}
+
+TEST(PrepareOsisVerse, ATitleAfterTheChaptersEndIsASubscription) {
+  PreparedVerse verse = PrepareOsisVerse(
+      "Amen. <chapter eID=\"Heb.13\"/> <title>Written to the Hebrews from Italy by "
+      "Timothy.</title> <div canonical=\"true\" eID=\"b\" osisID=\"Heb\" type=\"book\"/>");
+  EXPECT_EQ(verse.subscriptions,
+            std::vector<std::string>{"Written to the Hebrews from Italy by Timothy."});
+  EXPECT_TRUE(verse.titles.empty());
+  EXPECT_EQ(verse.source, "Amen. <chapter eID=\"Heb.13\"/>  ");
+}
+
+TEST(PrepareOsisVerse, AddedWordsGluedToAWordGetABlank) {
+  struct Case {
+    const char* osis;
+    const char* source;
+    int parted;
+  };
+  // The blank goes before the tag at either edge (the rendering drops tags).
+  const Case cases[] = {
+      // Glued before and after.
+      {"<w>Abram</w><transChange type=\"added\">de all\xC3\xAD</transChange>, y",
+       "<w>Abram</w> <transChange type=\"added\">de all\xC3\xAD</transChange>, y", 1},
+      {"lo que<transChange type=\"added\">quisieres que</transChange><w>yo</w>",
+       "lo que <transChange type=\"added\">quisieres que </transChange><w>yo</w>", 2},
+      // An enclitic joins its verb; after "no" it stands apart.
+      {"y d\xC3\xADjo<transChange type=\"added\">le</transChange><w>Dios</w>:",
+       "y d\xC3\xADjo<transChange type=\"added\">le </transChange><w>Dios</w>:", 1},
+      {"Y no<transChange type=\"added\">lo</transChange> hizo",
+       "Y no <transChange type=\"added\">lo</transChange> hizo", 1},
+      // Blanks or punctuation already there: nothing added.
+      {"Blessed <transChange type=\"added\">are</transChange> the",
+       "Blessed <transChange type=\"added\">are</transChange> the", 0},
+      {"(<transChange type=\"added\">and sent</transChange>),",
+       "(<transChange type=\"added\">and sent</transChange>),", 0},
+  };
+  for (const Case& c : cases) {
+    const PreparedVerse verse = PrepareOsisVerse(c.osis);
+    EXPECT_EQ(verse.source, c.source) << c.osis;
+    EXPECT_EQ(verse.partedWords, c.parted) << c.osis;
+  }
 }
 
 TEST(PrepareOsisVerse, TheBookEndsAtItsClosingDivision) {
@@ -75,6 +119,10 @@ TEST(CleanPlainVerse, RenderingTraps) {
       {"Yahweh’s" + mark + "—how", "Yahweh’s—how"},
       {"word " + mark + "next", "word next"},
       {"(" + mark + "Selah)", "(Selah)"},
+      // A question mark never stands after a blank (the WEB's "coins ?").
+      {"two assaria coins ? Not one", "two assaria coins? Not one"},
+      {"you can’t come’ ?”", "you can’t come’?”"},
+      {"¿Quién ?", "¿Quién?"},
       // Line breaks of poetry and runs of blanks become single blanks.
       {"  increased!\n  Many are\t\tthose \xC2\xA0who  \n", "increased! Many are those who"},
       {"", ""},
