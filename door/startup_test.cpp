@@ -318,7 +318,7 @@ TEST(DetectTerminal, LearnsWhetherTheTerminalDecodesUtf8) {
        kUtf8Request + "\x1b[3;79H \x1b[3;79H"},
       {"code page 437 wrapping at column 80", "", "\x1b[3;80R\x1b[4;2R", false,
        kUtf8Request + "\x1b[3;80H \x1b[4;1H \x1b[3;80H"},
-      {"forced code page 437: the Parts' request", "cp437", "\x1b[5;10R", false, "\x1b[6n"},
+      {"forced code page 437: the plain request", "cp437", "\x1b[5;10R", false, "\x1b[6n"},
       {"forced code page 437 on a UTF-8 terminal", "cp437", "\x1b[5;10R\x1b[5;11R", false,
        "\x1b[6n"},
       {"forced UTF-8", "utf8", "\x1b[5;10R", true, "\x1b[6n"},
