@@ -4,10 +4,10 @@
 
 #include "app/reader.h"
 #include "app/translations.h"
-#include "door/conversions.h"
 #include "door/session.h"
 #include "door/session_log.h"
 #include "door/settings.h"
+#include "platform/conversions.h"
 
 namespace bookmarks {
 

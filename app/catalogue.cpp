@@ -12,13 +12,13 @@
 #include "app/translations.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/conversions.h"
 #include "door/session.h"
 #include "door/session_log.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "input/get_input.h"
 #include "input/prompts.h"
+#include "platform/conversions.h"
 #include "platform/files.h"
 
 ReaderStateRecord ReaderState;

@@ -7,10 +7,10 @@
 #include "app/translations.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/conversions.h"
 #include "door/session.h"
 #include "input/get_input.h"
-#include "input/timeouts.h"
+#include "platform/clock.h"
+#include "platform/conversions.h"
 
 namespace {
 

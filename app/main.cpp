@@ -5,8 +5,10 @@
 
 #include "app/reader.h"
 #include "door/error_trap.h"
+#include "door/run_door.h"
+#include "platform/signals.h"
 #include "platform/system_linux.h"
-#include "serial/port.h"
+#include "serial/line.h"
 
 namespace {
 
@@ -64,9 +66,10 @@ int main(int argc, char** argv) {
   std::string failure;
   int code = 0;
   {
-    std::unique_ptr<platform::System> system = platform::MakeLinuxSystem(argc, argv);
+    std::unique_ptr<platform::System> system =
+        platform::MakeLinuxSystem(argc, argv, serial::LinuxLineDriver());
     platform::SetCurrent(system.get());
-    PortInstallSignalHandlers();
+    platform::InstallSignalHandlers();
     code = RunDoor(RunReader);
     failure = StartupFailure();
     platform::SetCurrent(nullptr);

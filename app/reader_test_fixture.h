@@ -11,11 +11,11 @@
 
 #include "app/reader.h"
 #include "app/translations.h"
-#include "door/settings.h"
+#include "door/memory_door.h"
 #include "door/session.h"
+#include "door/settings.h"
 #include "input/caller_keys.h"
 #include "input/timeouts.h"
-#include "platform/memory_fixture.h"
 #include "platform/system.h"
 #include "serial/port.h"
 
@@ -94,7 +94,7 @@ class ReaderTest : public ::testing::Test {
   }
   int Attr(int row, int column) { return door.system.Screen().AttrAt(row, column); }
 
-  platform::MemoryDoor door;
+  MemoryDoor door;
 };
 
 }  // namespace reader_test

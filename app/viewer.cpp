@@ -12,14 +12,15 @@
 #include "app/translations.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/conversions.h"
 #include "door/session.h"
 #include "door/session_log.h"
 #include "door/settings.h"
 #include "input/caller_keys.h"
 #include "input/get_input.h"
 #include "input/prompts.h"
-#include "input/timeouts.h"
+#include "platform/clock.h"
+#include "platform/conversions.h"
+#include "platform/error_table.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
@@ -346,6 +347,8 @@ void DrawTitleBar() {
 }
 
 void LoadBookFile(const std::string& number) {
+  // A book file that cannot be opened or read is logged as the reader's.
+  platform::ErrorLocation scope(kLocViewer);
   if (platform::files::IsOpen(kBookFile)) platform::files::Close(kBookFile);
   ReaderState.bookNumber = std::atoi(number.c_str());
   const std::string path = library::BookFilePath(number);
@@ -370,6 +373,7 @@ void OpenBook(const std::string& number, const std::string& bookName) {
 }
 
 void OpenBookAt(const std::string& number, const std::string& bookName, int32_t topLine) {
+  platform::ErrorLocation scope(kLocViewer);
   const std::string path = library::BookFilePath(number);
   if (!BookInstalled(path)) {
     // Said at once, to the caller and on the console, and logged for the

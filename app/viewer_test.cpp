@@ -268,6 +268,8 @@ TEST_F(ViewerTest, ABookThatCannotBeOpenedGoesToTheErrorTrap) {
   door.system.CallerSends("q");
   EXPECT_TRUE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
   EXPECT_TRUE(door.FileThere("GHOUSE.ERR"));
+  EXPECT_NE(door.ReadFile("GHOUSE.ERR").find(" in Line 220 "), std::string::npos)
+      << door.ReadFile("GHOUSE.ERR");
 }
 
 TEST_F(ViewerTest, IdleWakeUpsNeitherSpinNorRedrawThePrompt) {

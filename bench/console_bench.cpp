@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "display/screen_primitives.h"
+#include "display/status_lines.h"
 #include "door/session.h"
-#include "input/status_lines.h"
 #include "platform/memory_system.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "app/reader.h"
 #include "app/translations.h"
+#include "door/memory_door.h"
 #include "door/session.h"
 #include "door/settings.h"
 #include "platform/files.h"
-#include "platform/memory_fixture.h"
 #include "serial/port.h"
 
 namespace {
@@ -50,7 +50,7 @@ void UseBooks(const std::string& folder, settings::Style style = settings::Style
 }
 
 void BM_WholeBibleFailedSearch(benchmark::State& state) {
-  platform::MemoryDoor door;
+  MemoryDoor door;
   StartSession();
   const bool kingJames = fs::exists(fs::path(LAMPWRIGHT_BOOKS_DIR) / "66");
   if (!kingJames) {
@@ -77,7 +77,7 @@ BENCHMARK(BM_WholeBibleFailedSearch)->Unit(benchmark::kMillisecond);
 
 // Bytes the caller gets for `keys` in a book of 200 lines, beyond what
 // opening it and "q" cost.
-size_t BytesFor(platform::MemoryDoor& door, const std::string& keys) {
+size_t BytesFor(MemoryDoor& door, const std::string& keys) {
   auto run = [&](const std::string& k) {
     platform::files::CloseAll();
     ReaderState = ReaderStateRecord{};
@@ -90,7 +90,7 @@ size_t BytesFor(platform::MemoryDoor& door, const std::string& keys) {
 }
 
 void ScrollBytes(benchmark::State& state, settings::Style style, const std::string& key) {
-  platform::MemoryDoor door;
+  MemoryDoor door;
   StartSession();
   fs::create_directories("books");
   std::string bytes;

@@ -22,6 +22,7 @@
 #include "door/startup.h"
 #include "platform/system.h"
 #include "platform/system_linux.h"
+#include "serial/line.h"
 #include "serial/port.h"
 
 namespace {
@@ -95,7 +96,8 @@ void Detect(benchmark::State& state, settings::Charset charset, bool utf8Termina
   setenv("LAMPWRIGHT_CONSOLE", "none", 1);
   char program[] = "lampwright";
   char* argv[] = {program, nullptr};
-  std::unique_ptr<platform::System> system = platform::MakeLinuxSystem(1, argv);
+  std::unique_ptr<platform::System> system =
+      platform::MakeLinuxSystem(1, argv, serial::LinuxLineDriver());
   platform::SetCurrent(system.get());
   ResetDoorSession();
   DoorSession.escape = "\x1b";

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "door/conversions.h"
-#include "door/error_trap.h"
 #include "door/session.h"
+#include "platform/conversions.h"
+#include "platform/error_table.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
 #include "serial/port.h"

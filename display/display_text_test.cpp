@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "door/memory_door.h"
 #include "door/session.h"
-#include "platform/memory_fixture.h"
 #include "platform/run_time_error.h"
 #include "serial/port.h"
 
@@ -45,7 +45,7 @@ class DisplayTextTest : public ::testing::Test {
 
   platform::LocalScreen& Screen() { return door.system.Screen(); }
 
-  platform::MemoryDoor door;
+  MemoryDoor door;
 };
 
 TEST_F(DisplayTextTest, AnsiColorCodesTable) {

@@ -2,9 +2,9 @@
 
 #include "display/display_text.h"
 #include "display/pc_font.h"
-#include "door/error_trap.h"
+#include "display/status_lines.h"
 #include "door/session.h"
-#include "input/status_lines.h"
+#include "platform/error_table.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
 #include "serial/port.h"
@@ -100,15 +100,6 @@ void DrawBigText(const std::string& text, const std::string& fill, int row, int 
       }
     }
   }
-}
-
-int PackAttribute(int foreground, int background) {
-  return ((foreground & 15) | ((foreground & 16) * 8) | ((background & 15) * 16)) & 0xFF;
-}
-
-void UnpackAttribute(int attribute, int& foreground, int& background) {
-  foreground = (attribute & 15) + ((attribute & 0x80) != 0 ? 16 : 0);
-  background = (attribute >> 4) & 7;
 }
 
 void LocalBackspace(int16_t& row, int16_t& column) {

@@ -15,13 +15,11 @@ void SaveLocalScreen(ScreenImage& image, int page, int noSnow);
 /// Big letters of the PC 8 x 8 font, set bits only, on the local screen.
 void DrawBigText(const std::string& text, const std::string& fill, int row, int column,
                  int attribute);
-int PackAttribute(int foreground, int background);
 /// Local-screen-only output, for the messages no caller may see: the text
 /// through the console driver, the local bell, and a clear of the text window
 /// in 7 on 0.
 void LocalText(const std::string& text);
 void LocalBell();
 void LocalClear();
-void UnpackAttribute(int attribute, int& foreground, int& background);
 /// Erases the cell left of the local cursor; returns its row and column.
 void LocalBackspace(int16_t& row, int16_t& column);

@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "display/attributes.h"
 #include "display/pc_font.h"
+#include "door/memory_door.h"
 #include "door/session.h"
-#include "platform/memory_fixture.h"
 #include "platform/memory_system.h"
 #include "serial/port.h"
 
@@ -227,7 +228,7 @@ class BothScreensTest : public ::testing::Test {
     }
   }
 
-  platform::MemoryDoor door;
+  MemoryDoor door;
 };
 
 TEST_F(BothScreensTest, ClearScreenFoldsTheBackground) {

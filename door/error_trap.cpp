@@ -3,58 +3,17 @@
 #include <exception>
 #include <string>
 
+#include "display/attributes.h"
 #include "display/screen_primitives.h"
-#include "door/conversions.h"
 #include "door/session_log.h"
+#include "platform/conversions.h"
+#include "platform/error_table.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
 #include "serial/port.h"
 
 namespace {
-
-struct ErrorMessage {
-  int number;
-  const char* text;
-};
-
-// The run-time error numbers the door's file and device operations report,
-// and the names the sysop reads on the error screen.
-// clang-format off
-constexpr ErrorMessage kErrorMessages[] = {
-    {1, "NEXT without FOR"},
-    {2, "Syntax Error"},
-    {3, "RETURN without GOSUB"},
-    {4, "Out of DATA"},
-    {5, "Illegal Function Call"},
-    {6, "Overflow"},
-    {7, "Out of Memory"},
-    {9, "Subscript out of range"},
-    {10, "Duplicate Definition"},
-    {11, "Division by Zero"},
-    {13, "Type Mismatch"},
-    {14, "Out of String Space"},
-    {24, "Device Timeout"},
-    {26, "FOR without NEXT"},
-    {29, "WHILE without WEND"},
-    {30, "WEND without WHILE"},
-    {50, "FIELD overflow"},
-    {52, "Bad File Number"},
-    {53, "File not found"},
-    {54, "Bad File Mode"},
-    {55, "File already OPEN"},
-    {57, "Device I/O Error"},
-    {58, "File Already Exists"},
-    {61, "Disk Full"},
-    {62, "Input Past End"},
-    {63, "Bad record number"},
-    {64, "Bad file name"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
-};
-// clang-format on
 
 constexpr const char* kLogFile = "GHOUSE.ERR";
 constexpr int kBannerRow = 8, kBannerColumn = 20;
@@ -133,13 +92,6 @@ void EndSessionLog() {
     how = how.substr(0, how.rfind(", "));
     g_startupFailure = "lampwright: the session could not start: " + how;
   }
-}
-
-std::string ErrorMessageTable(int number) {
-  for (const ErrorMessage& entry : kErrorMessages) {
-    if (entry.number == number) return entry.text;
-  }
-  return "Undefined error";
 }
 
 std::string ErrorLogLine(int number, int location, const std::string& date,

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "door/memory_door.h"
 #include "dropfiles/dropfiles.h"
-#include "platform/memory_fixture.h"
+#include "platform/error_table.h"
 #include "platform/run_time_error.h"
 #include "serial/port.h"
 
@@ -72,7 +73,7 @@ class ReportFatalErrorTest : public ::testing::Test {
   }
   platform::LocalScreen& screen() { return door.system.Screen(); }
 
-  platform::MemoryDoor door;
+  MemoryDoor door;
 };
 
 TEST_F(ReportFatalErrorTest, ErrorScreenLogLineAndPortReleased) {

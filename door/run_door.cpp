@@ -1,6 +1,9 @@
+#include "door/run_door.h"
+
 #include <new>
 
 #include "door/error_trap.h"
+#include "platform/error_table.h"
 #include "platform/run_time_error.h"
 
 int RunDoor(const std::function<void()>& body) {
@@ -12,7 +15,7 @@ int RunDoor(const std::function<void()>& body) {
     } catch (const std::bad_alloc&) {
       // Reported like any other run-time failure, so even this ends with the
       // error screen, a log line and exit code 0.
-      ReportFatalError(7, platform::ErrorLocation::Current());
+      ReportFatalError(kOutOfMemory, platform::ErrorLocation::Current());
     }
   } catch (const platform::ProgramEnd& end) {
     // Every way out ends the log's session, the ones that say nothing too.

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "door/memory_door.h"
 #include "door/session.h"
-#include "platform/memory_fixture.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ TEST(SessionLog, LinesAreDatedInIsoFormAndAppended) {
   EXPECT_EQ(session_log::FormatLine("12-24-2026", "10:55:02", 3, "started"),
             "2026-12-24 10:55:02 node 3: started");
 
-  platform::MemoryDoor door;
+  MemoryDoor door;
   DoorSession.nodeNumber = 2;
   session_log::Write("one");
   session_log::Write("two");

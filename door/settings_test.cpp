@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "platform/memory_fixture.h"
+#include "door/memory_door.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST(Settings, ProblemsAreOneLineEachAndKeepTheDefault) {
 }
 
 TEST(Settings, LoadFindsTheFileInAnyCaseAndMissingMeansDefaults) {
-  platform::MemoryDoor door;
+  MemoryDoor door;
   settings::Settings missing = settings::Load();
   EXPECT_EQ(missing.style, Style::kClassic);
   EXPECT_TRUE(missing.problems.empty());

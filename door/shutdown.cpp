@@ -5,11 +5,12 @@
 #include <string>
 
 #include "display/display_text.h"
-#include "door/conversions.h"
+#include "door/command_line.h"
 #include "door/error_trap.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "dropfiles/dropfiles.h"
+#include "platform/conversions.h"
+#include "platform/error_table.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"

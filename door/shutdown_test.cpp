@@ -4,14 +4,12 @@
 
 #include <string>
 
-#include "door/error_trap.h"
+#include "door/memory_door.h"
+#include "door/run_door.h"
 #include "door/session.h"
-#include "platform/memory_fixture.h"
 #include "serial/port.h"
 
 namespace {
-
-using platform::MemoryDoor;
 
 // A caller on port 1 at the moment the door ends.
 struct EndingDoor : MemoryDoor {

@@ -5,87 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "display/status_lines.h"
+#include "door/configuration.h"
+#include "door/memory_door.h"
+#include "door/run_door.h"
 #include "door/session.h"
 #include "door/shutdown.h"
-#include "input/status_lines.h"
 #include "platform/files.h"
-#include "platform/memory_fixture.h"
 #include "serial/port.h"
 
 namespace {
-
-using platform::MemoryDoor;
-
-TEST(CommandTail, Switches) {
-  struct Case {
-    const char* tail;
-    const char* configPath;
-    bool local;
-    int16_t useFossil;
-    int16_t irqNumber;
-  };
-  const Case cases[] = {
-      {"C:\\DOORS\\READER.CFG /FD", "C:\\DOORS\\READER.CFG", false, 1, 0},
-      {"C:\\DOORS\\READER.CFG /5", "C:\\DOORS\\READER.CFG", false, 0, 5},
-      {"   c:\\doors\\reader.cfg /10", "C:\\DOORS\\READER.CFG", false, 0, 10},
-      {"c:\\doors\\reader.cfg local", "C:\\DOORS\\READER.CFG", true, 0, 0},
-      {"LOCAL", "LOCAL", true, 0, 0},
-      {"READER.CFG /FD /5", "READER.CFG", false, 1, 0},      // the first "/" word
-      {"READER.CFG /%IRQ%", "READER.CFG", false, 0, 7},      // IRQ is 7 below
-      {"READER.CFG\r/FD LOCAL", "READER.CFG", false, 0, 0},  // cut at the CR
-      // Linux paths hold the switches' letters; only whole words count.
-      {"/usr/local/lib/lampwright/reader.cfg", "/USR/LOCAL/LIB/LAMPWRIGHT/READER.CFG", false, 0, 0},
-      {"/srv/fdoors/reader.cfg /3", "/SRV/FDOORS/READER.CFG", false, 0, 3},
-      {"/opt/LOCALBBS/reader.cfg", "/OPT/LOCALBBS/READER.CFG", false, 0, 0},
-      {"", "", false, 0, 0},
-  };
-  for (const Case& c : cases) {
-    MemoryDoor door;
-    door.system.SetEnv("IRQ", "7");
-    door.system.SetCommandTail(c.tail);
-    ReadCommandLine();
-    EXPECT_EQ(DoorSession.configPath, c.configPath) << c.tail;
-    EXPECT_EQ(TailHasWord(DoorSession.commandTail, "LOCAL"), c.local) << c.tail;
-    EXPECT_EQ(DoorSession.useFossil, c.useFossil) << c.tail;
-    EXPECT_EQ(DoorSession.irqNumber, c.irqNumber) << c.tail;
-  }
-}
-
-TEST(CommandTail, NulInTheTail) {
-  MemoryDoor door;
-  door.system.SetCommandTail(std::string("READER.CFG\0 LOCAL", 17));
-  EXPECT_EQ(ReadCommandTail(), "READER.CFG");
-}
-
-TEST(CommandTail, WholeWords) {
-  EXPECT_TRUE(TailHasWord("LOCAL", "LOCAL"));
-  EXPECT_TRUE(TailHasWord("A.CFG  LOCAL ", "LOCAL"));
-  EXPECT_TRUE(TailHasWord("A.CFG\t/FD", "/FD"));
-  EXPECT_FALSE(TailHasWord("/USR/LOCAL/A.CFG", "LOCAL"));
-  EXPECT_FALSE(TailHasWord("A.CFG /FDX", "/FD"));
-  EXPECT_FALSE(TailHasWord("", "LOCAL"));
-}
-
-TEST(Configuration, NamesReplacedOnceEach) {
-  struct Case {
-    const char* line;
-    const char* result;
-  };
-  const Case cases[] = {
-      {"%PCBDRIVE%%PCBDIR%\\PCBOARD.SYS", "C:\\pcb\\PCBOARD.SYS"},
-      {"%PCBDRIVE%\\NODE%PCBNODE%\\DOOR.SYS", "C:\\NODE\\DOOR.SYS"},  // unset: gone
-      {"/BBS/NODE%WCNODEID%/DOOR.SYS", "/BBS/NODE4/DOOR.SYS"},
-      {"%PCBDIR%%PCBDIR%", "\\pcb%PCBDIR%"},  // the first occurrence only
-      {"DOOR.SYS", "DOOR.SYS"},
-  };
-  for (const Case& c : cases) {
-    MemoryDoor door;
-    door.system.SetEnv("PCBDRIVE", "C:");
-    door.system.SetEnv("PCBDIR", "\\pcb");  // inserted unchanged, not upper-cased
-    door.system.SetEnv("WCNODEID", "4");
-    EXPECT_EQ(ReplaceConfigNames(c.line), c.result) << c.line;
-  }
-}
 
 TEST(LocalDefaults, AsTheTableSays) {
   MemoryDoor door;

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "door/conversions.h"
-#include "door/error_trap.h"
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/formats.h"
+#include "platform/conversions.h"
 #include "platform/descriptors.h"
+#include "platform/error_table.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
 #include "serial/port.h"

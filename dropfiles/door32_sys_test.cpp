@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "door/memory_door.h"
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
-#include "platform/memory_fixture.h"
 #include "serial/line.h"
 #include "serial/port.h"
 
@@ -25,7 +25,6 @@ using format_testing::FailureOf;
 using format_testing::FileText;
 using format_testing::Lines;
 using format_testing::Replaced;
-using platform::MemoryDoor;
 
 Lines Door32(int commType, int handle) {
   return {
@@ -47,8 +46,8 @@ Lines Door32(int commType, int handle) {
 // (descriptor lines only), and the setting the port asked for is kept.
 class LineSystem : public platform::MemorySystem {
  public:
-  std::unique_ptr<serial::Line> OpenLine(int port, const std::string& fallbackSpec,
-                                         std::string* error) override {
+  std::unique_ptr<platform::Line> OpenLine(int port, const std::string& fallbackSpec,
+                                           std::string* error) override {
     setting = fallbackSpec;
     if (fallbackSpec.find("fd:") != std::string::npos) {
       return serial::OpenLinuxLine(port, fallbackSpec, error);

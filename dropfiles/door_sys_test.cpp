@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "door/memory_door.h"
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
-#include "platform/memory_fixture.h"
 #include "platform/run_time_error.h"
 
 namespace {
@@ -16,7 +16,6 @@ using format_testing::FileText;
 using format_testing::Lines;
 using format_testing::Replaced;
 using format_testing::TextDropFileDoor;
-using platform::MemoryDoor;
 
 // A full DOOR.SYS as a board writes it, in the form the door writes back
 // (dates with dashes, graphics in upper case), so that only line 19 changes.

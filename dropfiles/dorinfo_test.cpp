@@ -3,19 +3,18 @@
 #include <filesystem>
 #include <string>
 
+#include "door/memory_door.h"
 #include "door/session.h"
 #include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
-#include "platform/memory_fixture.h"
 
 namespace {
 
 using format_testing::FailureOf;
-using format_testing::TextDropFileDoor;
 using format_testing::FileText;
 using format_testing::Lines;
 using format_testing::Replaced;
-using platform::MemoryDoor;
+using format_testing::TextDropFileDoor;
 
 // A DORINFO3.DEF as a board writes it, in the form the door writes back
 // (numbers with their leading blank), so only the minutes left change.

@@ -4,14 +4,16 @@
 
 #include <string_view>
 
+#include "display/attributes.h"
 #include "display/screen_primitives.h"
-#include "door/conversions.h"
+#include "door/configuration.h"
 #include "door/error_trap.h"
 #include "door/session.h"
 #include "door/session_log.h"
-#include "door/startup.h"
 #include "dropfiles/formats.h"
-#include "input/timeouts.h"
+#include "platform/clock.h"
+#include "platform/conversions.h"
+#include "platform/error_table.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
@@ -91,7 +93,6 @@ constexpr Writer kWriters[] = {
     {kDropTribbs, WriteTribbs},
     {kDropDoor32, nullptr},
 };
-
 
 void ShowConfigurationError() {
   LocalBell();
@@ -181,7 +182,7 @@ void RequireDropFile(const std::string& path, int tag) {
     resolved = files::Resolve(path);
   } catch (const platform::RunTimeError&) {
   }
-  ReportFatalError(53, tag, resolved, "cannot be opened for reading");
+  ReportFatalError(kFileNotFound, tag, resolved, "cannot be opened for reading");
 }
 
 void ApplyCommonRules() {

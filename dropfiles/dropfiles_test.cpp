@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "door/memory_door.h"
 #include "door/session.h"
 #include "platform/files.h"
-#include "platform/memory_fixture.h"
 
 namespace {
-
-using platform::MemoryDoor;
 
 TEST(DropFileSelection, ByTheEndOfThePath) {
   struct Case {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "door/memory_door.h"
 #include "door/session.h"
-#include "platform/memory_fixture.h"
 #include "platform/run_time_error.h"
 
 namespace format_testing {
@@ -31,7 +31,7 @@ inline Lines Replaced(Lines lines, int line, const std::string& text) {
 
 /// An in-memory door whose text drop file `name` holds `lines` and is the
 /// session's drop file.
-class TextDropFileDoor : public platform::MemoryDoor {
+class TextDropFileDoor : public MemoryDoor {
  public:
   TextDropFileDoor(const std::string& name, const Lines& lines) : name_(name) {
     WriteFile(name, FileText(lines));

@@ -6,16 +6,14 @@
 #include <random>
 #include <string>
 
+#include "door/memory_door.h"
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/pcboard_testing.h"
-#include "platform/memory_fixture.h"
 
 namespace {
-
-using platform::MemoryDoor;
 
 struct Format {
   const char* name;

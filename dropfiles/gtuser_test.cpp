@@ -2,16 +2,15 @@
 
 #include <string>
 
+#include "door/memory_door.h"
 #include "door/session.h"
 #include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
-#include "platform/memory_fixture.h"
 
 namespace {
 
 using format_testing::FailureOf;
 using format_testing::TextDropFileDoor;
-using platform::MemoryDoor;
 
 // Level, first and last name, a field the door skips, speeds, emulation, last
 // call, the two time limits, logon time.

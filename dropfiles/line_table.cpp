@@ -1,7 +1,7 @@
 // Reading and writing a text drop file by its table of lines.
 #include "dropfiles/line_table.h"
 
-#include "door/conversions.h"
+#include "platform/conversions.h"
 
 namespace dropfiles {
 

@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "door/conversions.h"
 #include "door/session.h"
 #include "door/session_log.h"
 #include "dropfiles/dropfiles.h"
+#include "platform/conversions.h"
+#include "platform/error_table.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
@@ -17,10 +18,6 @@ namespace files = platform::files;
 namespace {
 
 using S = DoorSessionRecord;
-
-constexpr int kIllegalFunctionCall = 5;
-constexpr int kInputPastEnd = 62;
-constexpr int kBadRecordNumber = 63;
 
 // PCBOARD.DAT: line 29 names the user file; the board's file has 119 lines.
 constexpr int kUsersFileLine = 29;

@@ -7,12 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "door/memory_door.h"
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/pcboard_testing.h"
-#include "platform/memory_fixture.h"
 
 namespace {
 
@@ -24,7 +24,6 @@ using pcboard_testing::PcboardDat;
 using pcboard_testing::PcboardSys;
 using pcboard_testing::UserFile;
 using pcboard_testing::UserRecord;
-using platform::MemoryDoor;
 
 constexpr int kUserLength = 400;
 

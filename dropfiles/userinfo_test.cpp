@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "door/memory_door.h"
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
-#include "platform/memory_fixture.h"
 
 namespace {
 
@@ -14,7 +14,6 @@ using format_testing::FailureOf;
 using format_testing::FileText;
 using format_testing::Lines;
 using format_testing::Replaced;
-using platform::MemoryDoor;
 
 // The DOOR.SYS beside USERINFO.DAT: 32 lines.
 const Lines kDoorSys = {

@@ -4,14 +4,14 @@
 // of the BBS user file; all three are written back in place at exit.
 #include <string>
 
-#include "door/conversions.h"
-#include "door/error_trap.h"
 #include "door/session.h"
 #include "door/session_log.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/pcboard_common.h"
-#include "input/timeouts.h"
+#include "platform/clock.h"
+#include "platform/conversions.h"
+#include "platform/error_table.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
@@ -21,8 +21,6 @@ namespace {
 namespace files = platform::files;
 using pcboard::Record;
 using S = DoorSessionRecord;
-
-constexpr int kIllegalFunctionCall = 5;
 
 constexpr int kLayoutALength = 258;
 constexpr int kLayoutBLength = 285;

@@ -4,11 +4,11 @@
 #include <functional>
 #include <string>
 
+#include "door/memory_door.h"
 #include "door/session.h"
 #include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/pcboard_testing.h"
-#include "platform/memory_fixture.h"
 
 namespace {
 
@@ -19,7 +19,6 @@ using pcboard_testing::PcboardDat;
 using pcboard_testing::PcboardSys;
 using pcboard_testing::UserFile;
 using pcboard_testing::UserRecord;
-using platform::MemoryDoor;
 
 constexpr int kUserLength = 400;
 

@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "door/conversions.h"
+#include "door/configuration.h"
 #include "door/session.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "fuzz/fuzz_door.h"
 #include "fuzz/fuzz_target.h"
+#include "platform/conversions.h"
 #include "platform/files.h"
 
 namespace {

@@ -7,9 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "door/error_trap.h"
+#include "door/run_door.h"
 #include "door/session.h"
 #include "fuzz/fuzz_target.h"
+#include "platform/error_table.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "serial/port.h"

@@ -27,7 +27,7 @@ struct Result {
 };
 
 // Reads everything waiting, checking CharWaiting against ReadChar.
-void Drain(serial::Line& line, std::string& data) {
+void Drain(platform::Line& line, std::string& data) {
   for (;;) {
     const bool waiting = line.CharWaiting();
     const int ch = line.ReadChar();
@@ -40,7 +40,7 @@ void Drain(serial::Line& line, std::string& data) {
 // Feeds `bytes` in pieces of the given lengths (one piece: all at once).
 Result Decode(std::string_view bytes, const uint8_t* pieces, int pieceCount) {
   auto state = std::make_shared<platform::MemoryLineState>();
-  std::unique_ptr<serial::Line> line =
+  std::unique_ptr<platform::Line> line =
       serial::WrapTelnet(std::make_unique<platform::MemoryLine>(state));
   Result result;
   for (int i = 0; !bytes.empty(); ++i) {
@@ -88,7 +88,7 @@ int FuzzTelnet(const uint8_t* data, size_t size) {
   ExpectSoundAnswers(whole.answers, bytes);
 
   auto state = std::make_shared<platform::MemoryLineState>();
-  std::unique_ptr<serial::Line> line =
+  std::unique_ptr<platform::Line> line =
       serial::WrapTelnet(std::make_unique<platform::MemoryLine>(state));
   line->Send(output);
   std::string expected = kOffers;

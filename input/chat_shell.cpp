@@ -6,14 +6,15 @@
 
 #include <string>
 
+#include "display/attributes.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/error_trap.h"
+#include "display/status_lines.h"
 #include "door/session.h"
 #include "input/get_input.h"
 #include "input/prompts.h"
-#include "input/status_lines.h"
-#include "input/timeouts.h"
+#include "platform/clock.h"
+#include "platform/error_table.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
 
@@ -23,7 +24,6 @@ constexpr int kMinutesPerDay = 1440;
 constexpr int kRepaintRows = 23;
 constexpr int kColumns = 80;
 // What DOS reports when the command processor cannot be loaded.
-constexpr int kOutOfMemory = 7;
 const std::string kEscapeText(1, '\x1b');
 
 std::string ClockHoursMinutes() { return platform::Current().TimeOfDay().substr(0, 5); }
@@ -81,7 +81,8 @@ void SysopChat() {
   s.cursorRow = 3;
   s.cursorColumn = 1;
 
-  // One GetInput per chat line; only the sysop's Esc gives the escape
+  // One GetInput per chat line (GetInput's sysop key started this chat: the
+  // one include loop of the design); only the sysop's Esc gives the escape
   // character back (the caller's Esc is an ignored control character).
   s.inputText.clear();
   for (;;) {

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "display/display_text.h"
+#include "display/status_lines.h"
 #include "door/session.h"
 #include "input/get_input.h"
 #include "input/input_test_fixture.h"
 #include "input/prompts.h"
-#include "input/status_lines.h"
 
 namespace {
 

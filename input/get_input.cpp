@@ -10,15 +10,16 @@
 
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/conversions.h"
-#include "door/error_trap.h"
+#include "display/status_lines.h"
 #include "door/session.h"
 #include "door/session_log.h"
 #include "door/shutdown.h"
 #include "input/caller_keys.h"
 #include "input/chat_shell.h"
-#include "input/status_lines.h"
 #include "input/timeouts.h"
+#include "platform/clock.h"
+#include "platform/conversions.h"
+#include "platform/error_table.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
 #include "serial/port.h"
@@ -272,6 +273,8 @@ Step ToggleLocalDisplay() {
   return Step::kGoOn;
 }
 Step Chat() {
+  // The chat reads its lines with GetInput: the one include loop of the
+  // design (scripts/include-graph.py allows it).
   if (DoorSession.chatActive != 1) SysopChat();
   return Step::kGoOn;
 }

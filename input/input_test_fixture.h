@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "door/memory_door.h"
 #include "door/session.h"
 #include "input/caller_keys.h"
 #include "input/get_input.h"
-#include "platform/memory_fixture.h"
 #include "serial/port.h"
 
 namespace input_test {
@@ -106,7 +106,7 @@ class InputTest : public ::testing::Test {
     return screen;
   }
 
-  platform::MemoryDoor door;
+  MemoryDoor door;
   platform::MemorySystem& system = door.system;
 };
 

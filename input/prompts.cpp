@@ -7,9 +7,9 @@
 
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/error_trap.h"
 #include "door/session.h"
 #include "input/get_input.h"
+#include "platform/error_table.h"
 #include "platform/run_time_error.h"
 
 namespace {

@@ -1,26 +1,24 @@
-// The clock routines, the inactivity time-out, the time limit, the idle port
-// reset and the end after a lost carrier.
+// The inactivity time-out, the time limit, the idle port reset and the end
+// after a lost carrier.
 #include "input/timeouts.h"
 
 #include <string>
 
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/conversions.h"
-#include "door/error_trap.h"
 #include "door/session.h"
 #include "door/session_log.h"
+#include "door/session_port.h"
 #include "door/shutdown.h"
-#include "door/startup.h"
+#include "platform/clock.h"
+#include "platform/conversions.h"
+#include "platform/error_table.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
 #include "serial/port.h"
 
 namespace {
 
-// One second of the door's waits is 18 BIOS ticks (about 0.99 s).
-constexpr int kTicksPerWaitSecond = 18;
-constexpr int32_t kSecondsPerDay = 86400;
 constexpr int kDefaultInactivityLimit = 300;
 
 // The idle port reset runs while the idle time lies in one of these windows
@@ -75,26 +73,6 @@ void ResetIdlePort() {
 }
 
 }  // namespace
-
-int32_t SecondsSinceMidnight() { return platform::SecondsOfDay(); }
-
-void WaitSeconds(int seconds) {
-  if (seconds <= 0) return;
-  platform::Current().Present();
-  platform::Current().SleepTicks(kTicksPerWaitSecond * seconds, false);
-}
-
-void WaitSecondsOrKey(int seconds) {
-  if (seconds <= 0) return;
-  platform::Current().Present();
-  platform::Current().SleepTicks(kTicksPerWaitSecond * seconds, true);
-}
-
-int32_t SecondsBetween(int32_t earlier, int32_t later) {
-  // Across midnight the plain difference is negative; modulo a day it is the
-  // time that really passed.
-  return ((later - earlier) % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
-}
 
 void CheckTimeouts(int32_t& lastKeyTime) {
   platform::ErrorLocation scope(kLocTimeouts);

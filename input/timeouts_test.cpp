@@ -4,13 +4,12 @@
 
 #include <string>
 
+#include "door/memory_door.h"
 #include "door/session.h"
-#include "platform/memory_fixture.h"
+#include "platform/clock.h"
 #include "serial/port.h"
 
 namespace {
-
-using platform::MemoryDoor;
 
 // 18 ticks of the 18.2 Hz timer: one second of the door's waits.
 constexpr double kWaitSecond = 18 / platform::kTicksPerSecond;
@@ -43,50 +42,6 @@ struct CallerDoor : MemoryDoor {
     return Run([] { CheckTimeouts(DoorSession.lastKeyTime); });
   }
 };
-
-TEST(Clock, SecondsSinceMidnight) {
-  MemoryDoor door;
-  door.system.SetClock(1993, 6, 11, 13, 6, 26);
-  EXPECT_EQ(SecondsSinceMidnight(), 13 * 3600 + 6 * 60 + 26);
-  door.system.SetClock(1993, 6, 11, 0, 0, 0);
-  EXPECT_EQ(SecondsSinceMidnight(), 0);
-  door.system.SetClock(1993, 6, 11, 23, 59, 59);
-  EXPECT_EQ(SecondsSinceMidnight(), 86399);
-}
-
-TEST(Clock, SecondsBetweenAcrossMidnight) {
-  struct Case {
-    int32_t earlier;
-    int32_t later;
-    int32_t seconds;
-  };
-  const Case cases[] = {
-      {100, 100, 0}, {100, 401, 301}, {86399, 0, 1}, {86300, 201, 301}, {0, 86399, 86399},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SecondsBetween(c.earlier, c.later), c.seconds) << c.earlier << " " << c.later;
-  }
-}
-
-TEST(Clock, WaitSecondsSleeps18TicksASecond) {
-  MemoryDoor door;
-  WaitSeconds(0);
-  EXPECT_EQ(door.system.Elapsed(), 0);
-  WaitSeconds(3);
-  EXPECT_NEAR(door.system.Elapsed(), 3 * kWaitSecond, 0.01);
-  EXPECT_GE(door.system.Presents(), 1);  // the sysop sees the screen before a wait
-}
-
-TEST(Clock, WaitSecondsOrKeyEndsAtALocalKeyLeftUnread) {
-  MemoryDoor door;
-  door.system.LocalKey("x", 1.0);
-  WaitSecondsOrKey(4);
-  EXPECT_NEAR(door.system.Elapsed(), 1.0, 0.01);
-  EXPECT_TRUE(door.system.KeyWaiting());
-  door.system.ReadKey();
-  WaitSecondsOrKey(2);
-  EXPECT_NEAR(door.system.Elapsed(), 1.0 + 2 * kWaitSecond, 0.01);
-}
 
 TEST(CheckTimeouts, InactivityAfterMoreThan300Seconds) {
   {

@@ -20,7 +20,7 @@
 
 #include "platform/console_choice.h"
 #include "platform/cp437.h"
-#include "serial/port.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -140,8 +140,6 @@ void PointDrawingAtNull() {
   if (g_drawingSince != 0 && g_drawingFd >= 0 && g_devNull >= 0) ::dup2(g_devNull, g_drawingFd);
 }
 
-extern "C" void OnDrawingAlarm(int) { PointDrawingAtNull(); }
-
 // Run from the board's signal: a drawing stuck for over a second is cut off
 // now; a younger one gets a second more to finish on its own.
 void UnblockStalledDrawing() {
@@ -230,11 +228,8 @@ bool Console::Start(const std::string& device) {
   }
   SetUpColours();
   if (g_devNull < 0) g_devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  struct sigaction alarmAction = {};
-  alarmAction.sa_handler = OnDrawingAlarm;
-  sigemptyset(&alarmAction.sa_mask);
-  ::sigaction(SIGALRM, &alarmAction, nullptr);  // no SA_RESTART: the write returns
-  PortSetSignalHook(UnblockStalledDrawing);
+  SetAlarmHook(PointDrawingAtNull);  // the write returns from the alarm
+  SetHangUpHook(UnblockStalledDrawing);
   redrawAll_ = true;
   cursorShown_ = -1;
   return true;
@@ -422,7 +417,7 @@ void WaitForShell(pid_t child) {
   int status;
   for (;;) {
     if (::waitpid(child, &status, 0) >= 0 || errno != EINTR) return;
-    if (PortCarrierSignalPending()) break;
+    if (HangUpPending()) break;
   }
   ::kill(child, SIGHUP);
   ::kill(child, SIGCONT);

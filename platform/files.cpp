@@ -16,30 +16,13 @@
 #include <map>
 #include <memory>
 
+#include "platform/error_table.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
 
 namespace platform::files {
 
 namespace {
-
-// Error numbers of the door's error table used here by name.
-constexpr int kIllegalFunctionCall = 5;
-constexpr int kBadFileNumber = 52;
-constexpr int kFileNotFound = 53;
-constexpr int kBadFileMode = 54;
-constexpr int kFileAlreadyOpen = 55;
-constexpr int kDeviceIoError = 57;
-constexpr int kDiskFull = 61;
-constexpr int kInputPastEnd = 62;
-constexpr int kBadRecordNumber = 63;
-constexpr int kBadFileName = 64;
-constexpr int kFileAlreadyExists = 58;
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPermissionDenied = 70;
-constexpr int kDeviceTimeout = 24;
-constexpr int kPathFileAccess = 75;
-constexpr int kPathNotFound = 76;
 
 // BASIC's file numbers run from 1 to 255.
 constexpr int kHighestNumber = 255;

@@ -1,5 +1,6 @@
-// Test support: a fresh in-memory machine, a fresh session record and a
-// temporary current directory for each test case.
+// Test support: a fresh in-memory machine and a temporary current directory
+// for each test case. door/memory_door.h adds a fresh session record and the
+// door's error trap.
 #pragma once
 
 #include <unistd.h>
@@ -11,48 +12,31 @@
 #include <sstream>
 #include <string>
 
-#include "door/error_trap.h"
-#include "door/session.h"
 #include "platform/files.h"
 #include "platform/memory_system.h"
 #include "platform/run_time_error.h"
-#include "serial/port.h"
+#include "platform/signals.h"
 
 namespace platform {
 
-class MemoryDoor {
+class MemoryMachine {
  public:
-  MemoryDoor() {
+  MemoryMachine() {
     char pattern[] = "/tmp/lampwright-test-XXXXXX";
     dir_ = mkdtemp(pattern);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     SetCurrent(&system);
-    ResetDoorSession();
   }
-  ~MemoryDoor() {
+  ~MemoryMachine() {
     files::CloseAll();
-    PortClose(false);
-    PortDisarmCarrierSignal();
-    PortClearCarrierSignal();
-    PortSetLineSpec("");
+    ClearHangUp();
     SetCurrent(nullptr);
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }
-  MemoryDoor(const MemoryDoor&) = delete;
-  MemoryDoor& operator=(const MemoryDoor&) = delete;
-
-  /// Runs `body` under the door's error trap. True when the program ended
-  /// (ExitDoor, the trap) rather than `body` returning.
-  bool Run(const std::function<void()>& body) {
-    bool ended = true;
-    RunDoor([&] {
-      body();
-      ended = false;
-    });
-    return ended;
-  }
+  MemoryMachine(const MemoryMachine&) = delete;
+  MemoryMachine& operator=(const MemoryMachine&) = delete;
 
   /// Runs `body` expecting a run-time error; returns its number (0 if none).
   static int ErrorOf(const std::function<void()>& body) {

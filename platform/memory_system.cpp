@@ -125,7 +125,7 @@ void MemorySystem::SleepTicks(int ticks, bool keyEnds) {
   }
 }
 
-void MemorySystem::WaitForInput(serial::Line* line, bool watchKeyboard, int maxTicks) {
+void MemorySystem::WaitForInput(platform::Line* line, bool watchKeyboard, int maxTicks) {
   ++waits_;
   Deliver();
   if (watchKeyboard && !keys_.empty()) return;
@@ -164,8 +164,8 @@ bool MemorySystem::RunShell() {
   return shell_ ? shell_() : true;
 }
 
-std::unique_ptr<serial::Line> MemorySystem::OpenLine(int, const std::string&,
-                                                     std::string* error) {
+std::unique_ptr<platform::Line> MemorySystem::OpenLine(int, const std::string&,
+                                                       std::string* error) {
   if (lineFails_) {
     if (error) *error = "line refused by the test";
     return nullptr;

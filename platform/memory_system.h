@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/line.h"
 #include "platform/system.h"
-#include "serial/line.h"
 
 namespace platform {
 
@@ -26,7 +26,7 @@ struct MemoryLineState {
   int closes = 0;
 };
 
-class MemoryLine : public serial::Line {
+class MemoryLine : public platform::Line {
  public:
   explicit MemoryLine(std::shared_ptr<MemoryLineState> state) : state_(std::move(state)) {}
   int WaitFd() const override { return -1; }
@@ -87,7 +87,7 @@ class MemorySystem : public System {
   std::string Date() override;
   uint32_t Ticks() override;
   void SleepTicks(int ticks, bool keyEnds) override;
-  void WaitForInput(serial::Line* line, bool watchKeyboard, int maxTicks = -1) override;
+  void WaitForInput(platform::Line* line, bool watchKeyboard, int maxTicks = -1) override;
   std::string GetEnv(const std::string& name) override;
   std::string CommandTail() override { return tail_; }
   int DosVersion() override { return dosVersion_; }
@@ -97,8 +97,8 @@ class MemorySystem : public System {
   std::string ReadKey() override;
   bool KeyWaiting() override;
   bool RunShell() override;
-  std::unique_ptr<serial::Line> OpenLine(int port, const std::string& fallbackSpec,
-                                         std::string* error) override;
+  std::unique_ptr<platform::Line> OpenLine(int port, const std::string& fallbackSpec,
+                                           std::string* error) override;
 
  private:
   struct Event {

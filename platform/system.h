@@ -8,11 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/line.h"
 #include "platform/local_screen.h"
-
-namespace serial {
-class Line;
-}
 
 namespace platform {
 
@@ -38,7 +35,7 @@ class System {
   /// must not wake for a key it leaves unread), a signal arrives, or the next
   /// clock second begins; and, when `maxTicks` is not negative, at most
   /// that many timer ticks (a begun key sequence that must be decided).
-  virtual void WaitForInput(serial::Line* line, bool watchKeyboard, int maxTicks = -1) = 0;
+  virtual void WaitForInput(platform::Line* line, bool watchKeyboard, int maxTicks = -1) = 0;
 
   // Environment.
   virtual std::string GetEnv(const std::string& name) = 0;
@@ -72,8 +69,8 @@ class System {
   /// LAMPWRIGHT_COM<port> names, else `fallbackSpec` when not empty, else
   /// standard input and output when they are a terminal or a socket, else
   /// /dev/ttyS<port-1>. Null when the line cannot be opened; `error` says why.
-  virtual std::unique_ptr<serial::Line> OpenLine(int port, const std::string& fallbackSpec,
-                                                 std::string* error) = 0;
+  virtual std::unique_ptr<platform::Line> OpenLine(int port, const std::string& fallbackSpec,
+                                                   std::string* error) = 0;
 };
 
 /// The implementation in force.

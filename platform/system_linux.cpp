@@ -19,7 +19,7 @@
 
 #include "platform/console_choice.h"
 #include "platform/console_ncurses.h"
-#include "serial/line.h"
+#include "platform/line.h"
 
 namespace platform {
 
@@ -68,7 +68,7 @@ bool SameFile(int a, int b) {
 
 class LinuxSystem : public System {
  public:
-  LinuxSystem(int argc, char** argv) {
+  LinuxSystem(int argc, char** argv, LineDriver lines) : lines_(lines) {
     for (int i = 1; i < argc; ++i) {
       if (i > 1) tail_ += ' ';
       tail_ += argv[i];
@@ -90,14 +90,14 @@ class LinuxSystem : public System {
     const double deadline = MonotonicSeconds() + ticks / kTicksPerSecond;
     for (;;) {
       // Output the line could not take yet leaves while the door sleeps.
-      serial::FlushPendingOutput();
+      lines_.flushPendingOutput();
       if (keyEnds && KeyWaiting()) return;
       int ms = static_cast<int>(std::ceil((deadline - MonotonicSeconds()) * 1000.0));
       if (ms <= 0) return;
       std::vector<pollfd> fds;
       int keyFd = keyEnds ? console_.KeyFd() : -1;
       if (keyFd >= 0) fds.push_back({keyFd, POLLIN, 0});
-      int outFd = serial::PendingOutputFd();
+      int outFd = lines_.pendingOutputFd();
       if (outFd >= 0) fds.push_back({outFd, POLLOUT, 0});
       if (fds.empty()) {
         timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
@@ -109,9 +109,9 @@ class LinuxSystem : public System {
     }
   }
 
-  void WaitForInput(serial::Line* line, bool watchKeyboard, int maxTicks = -1) override {
+  void WaitForInput(platform::Line* line, bool watchKeyboard, int maxTicks = -1) override {
     Present();
-    serial::FlushPendingOutput();
+    lines_.flushPendingOutput();
     if (watchKeyboard && KeyWaiting()) return;
     if (line != nullptr && line->CharWaiting()) return;
     std::vector<pollfd> fds;
@@ -120,7 +120,7 @@ class LinuxSystem : public System {
     int keyFd = watchKeyboard ? console_.KeyFd() : -1;
     if (keyFd >= 0) fds.push_back({keyFd, POLLIN, 0});
     // Held output does not end the wait; it only moves on when it can.
-    int outFd = serial::PendingOutputFd();
+    int outFd = lines_.pendingOutputFd();
     if (outFd >= 0) fds.push_back({outFd, POLLOUT, 0});
     int ms = MsToNextSecond();
     if (maxTicks >= 0) ms = std::min(ms, MsToTick(Ticks() + static_cast<uint32_t>(maxTicks)));
@@ -140,8 +140,8 @@ class LinuxSystem : public System {
         outputOnly = false;
       }
       if (!outputOnly) break;
-      serial::FlushPendingOutput();
-      int still = serial::PendingOutputFd();
+      lines_.flushPendingOutput();
+      int still = lines_.pendingOutputFd();
       if (still < 0) fds.pop_back();
       ms = static_cast<int>(std::ceil((until - MonotonicSeconds()) * 1000.0));
       if (ms <= 0) return;
@@ -151,7 +151,7 @@ class LinuxSystem : public System {
         return;
       }
     }
-    serial::FlushPendingOutput();
+    lines_.flushPendingOutput();
     for (const pollfd& fd : fds) {
       if (fd.fd == keyFd && fd.events == POLLIN) KeyboardGone(fd);
     }
@@ -212,11 +212,11 @@ class LinuxSystem : public System {
     return shell != "/bin/sh" && console_.RunShell("/bin/sh");
   }
 
-  std::unique_ptr<serial::Line> OpenLine(int port, const std::string& fallbackSpec,
-                                         std::string* error) override {
+  std::unique_ptr<platform::Line> OpenLine(int port, const std::string& fallbackSpec,
+                                           std::string* error) override {
     std::string setting = GetEnv("LAMPWRIGHT_COM" + std::to_string(port));
     if (setting.empty()) setting = fallbackSpec;
-    std::unique_ptr<serial::Line> line = serial::OpenLinuxLine(port, setting, error);
+    std::unique_ptr<platform::Line> line = lines_.open(port, setting, error);
     if (line == nullptr) return nullptr;
     int fd = line->WaitFd();
     caller_.lineOpen = true;
@@ -259,6 +259,7 @@ class LinuxSystem : public System {
   }
 
   std::string tail_;
+  LineDriver lines_;
   LocalScreen screen_;
   Console console_;
   bool consoleDecided_ = false;
@@ -267,8 +268,8 @@ class LinuxSystem : public System {
 
 }  // namespace
 
-std::unique_ptr<System> MakeLinuxSystem(int argc, char** argv) {
-  return std::make_unique<LinuxSystem>(argc, argv);
+std::unique_ptr<System> MakeLinuxSystem(int argc, char** argv, LineDriver lines) {
+  return std::make_unique<LinuxSystem>(argc, argv, lines);
 }
 
 }  // namespace platform

@@ -3,13 +3,14 @@
 
 #include <memory>
 
+#include "platform/line.h"
 #include "platform/system.h"
 
 namespace platform {
 
 /// The real machine: system clock, environment, ncurses console on the
 /// sysop's terminal (or none), keyboard, shell, caller's line by
-/// LAMPWRIGHT_COM<n>.
-std::unique_ptr<System> MakeLinuxSystem(int argc, char** argv);
+/// LAMPWRIGHT_COM<n>, opened and flushed by `lines` (serial::LinuxLineDriver).
+std::unique_ptr<System> MakeLinuxSystem(int argc, char** argv, LineDriver lines);
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "serial/line.h"
+#include "platform/line.h"
 
 namespace platform {
 namespace {
@@ -21,7 +21,13 @@ class LinuxSystemTest : public ::testing::Test {
   }
   std::unique_ptr<System> Make(std::vector<const char*> args) {
     args.insert(args.begin(), "lampwright");
-    return MakeLinuxSystem(static_cast<int>(args.size()), const_cast<char**>(args.data()));
+    // These tests open no line: the driver the program hands over is serial's.
+    LineDriver noLines = {
+        [](int, const std::string&, std::string*) -> std::unique_ptr<Line> { return nullptr; },
+        [] { return -1; },
+        [] {},
+    };
+    return MakeLinuxSystem(static_cast<int>(args.size()), const_cast<char**>(args.data()), noLines);
   }
 };
 
@@ -57,7 +63,7 @@ TEST_F(LinuxSystemTest, HeadlessConsoleKeepsTheScreenAndHasNoKeys) {
 }
 
 // A line that is the read end of a pipe.
-class PipeLine : public serial::Line {
+class PipeLine : public Line {
  public:
   explicit PipeLine(int fd) : fd_(fd) {}
   int WaitFd() const override { return fd_; }

@@ -3,8 +3,8 @@
 # missing: as root with apt-get, otherwise it prints the one line to run.
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config libncurses-dev libinih-dev libsqlite3-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+packages=(build-essential cmake ninja-build pkg-config python3 libncurses-dev libinih-dev
+  libsqlite3-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsword-dev sword-text-kjv sword-text-web sword-text-sparv libvterm-dev faketime tmux)
 
 missing=()

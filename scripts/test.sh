@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit and end-to-end tests of the
-# normal build, then the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Ends with ctest's summary.
+# Checks the include graph, builds everything and runs every test: the unit
+# and end-to-end tests of the normal build, then the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Ends with ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
+
+# The folders are layers (docs/ARCHITECTURE.md): no include points up, no loop.
+scripts/include-graph.py
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"

@@ -1,43 +1,18 @@
-// The caller's line: the bytes both ways and the carrier. Implementations:
-// a tty (serial port, USB adapter, pty), an inherited descriptor (socket or
-// tty), standard input and output, telnet over any of these, and the
-// in-memory line of the tests.
+// The caller's line on Linux: a tty (serial port, USB adapter, pty), an
+// inherited descriptor (socket or tty), standard input and output, and
+// telnet over any of these.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/line.h"
+
 namespace serial {
 
-class Line {
- public:
-  virtual ~Line() = default;
-  /// Descriptor to wait on for received bytes; -1 when there is none.
-  virtual int WaitFd() const = 0;
-  /// Queues the bytes and hands the kernel what it takes now, never waiting
-  /// (output held by XOFF or a caller who stops reading stays queued, up to
-  /// a bound); false when the peer is gone (the carrier is then lost).
-  virtual bool Send(const std::string& bytes) = 0;
-  /// Descriptor to wait on (for writing) while queued output waits; -1 when
-  /// nothing waits.
-  virtual int OutputWaitFd() const { return -1; }
-  /// Hands the kernel what it takes now of the queued output, never waiting.
-  virtual void Flush() {}
-  /// Why the line counts as lost when the line itself decided it (output held
-  /// too long); empty otherwise.
-  virtual std::string LostReason() const { return ""; }
-  /// True when a received byte is waiting (reads what the kernel holds).
-  virtual bool CharWaiting() = 0;
-  /// The next received byte, or -1 at once when none is waiting.
-  virtual int ReadChar() = 0;
-  /// Discards every received byte not yet read.
-  virtual void PurgeInput() = 0;
-  /// True while the carrier is present (DCD; the peer still connected).
-  virtual bool Carrier() = 0;
-  /// Releases the line; `keepConnection` leaves the connection up (DTR stays
-  /// raised on a tty, descriptors stay open) for the idle reset.
-  virtual void Close(bool keepConnection) = 0;
-};
+// The line itself is platform::Line, on the platform side of the seam; the
+// implementations here derive from it.
+using platform::Line;
 
 /// Opens the line that LAMPWRIGHT_COM<port> names (see README): unset means
 /// standard input and output when standard input is a terminal or a socket,
@@ -52,6 +27,9 @@ std::unique_ptr<Line> OpenLinuxLine(int port, const std::string& setting, std::s
 /// every wait of the door, also its sleeps, moves held output on.
 int PendingOutputFd();
 void FlushPendingOutput();
+
+/// The three above for the Linux system (platform::MakeLinuxSystem).
+platform::LineDriver LinuxLineDriver();
 
 /// Wraps `inner` in the telnet protocol: offers WILL ECHO and WILL SGA (only
 /// with `offer`: a board that negotiated already needs none), strips

@@ -558,6 +558,10 @@ void FlushPendingOutput() {
   for (DescriptorLine* line : OpenLines()) line->Flush();
 }
 
+platform::LineDriver LinuxLineDriver() {
+  return {OpenLinuxLine, PendingOutputFd, FlushPendingOutput};
+}
+
 std::unique_ptr<Line> OpenLinuxLine(int port, const std::string& setting, std::string* error) {
   std::string scratch;
   if (error == nullptr) error = &scratch;

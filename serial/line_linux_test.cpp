@@ -21,7 +21,7 @@
 
 namespace {
 
-using serial::Line;
+using platform::Line;
 using serial::OpenLinuxLine;
 
 // The other end's view: waits up to `ms` for `count` bytes.

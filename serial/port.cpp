@@ -6,11 +6,12 @@
 // as a device failure. The interrupt number has no meaning on Linux.
 #include "serial/port.h"
 
-#include <csignal>
 #include <memory>
 #include <string>
 
+#include "platform/error_table.h"
 #include "platform/run_time_error.h"
+#include "platform/signals.h"
 #include "platform/system.h"
 #include "serial/line.h"
 #include "serial/utf8_line.h"
@@ -19,31 +20,14 @@ namespace {
 
 // What the FOSSIL driver's initialisation answers when it is present.
 constexpr int16_t kFossilSignature = 0x1954;
-// Run-time error 68, "Device unavailable".
-constexpr int kDeviceUnavailable = 68;
 
-std::unique_ptr<serial::Line> g_line;
+std::unique_ptr<platform::Line> g_line;
 std::string g_lineSpec;
 bool g_utf8 = false;
 
-// Set by the port and by SIGHUP/SIGTERM; the door looks at it between its own
-// steps, so the signal handler does nothing but set it.
-volatile sig_atomic_t g_carrierPending = 0;
-// Set with it, and never taken back when the handler runs: once the carrier
-// is gone, nothing sent may wait for the line.
-volatile sig_atomic_t g_carrierGone = 0;
+// The signal itself is the platform's hang-up flag, which SIGHUP and SIGTERM
+// raise too (platform/signals.h).
 CarrierHandler g_carrierHandler = nullptr;
-
-SignalHook g_signalHook = nullptr;
-
-volatile sig_atomic_t g_signalNumber = 0;
-
-extern "C" void OnHangUpSignal(int number) {
-  g_signalNumber = number;
-  g_carrierPending = 1;
-  g_carrierGone = 1;
-  if (g_signalHook != nullptr) g_signalHook();
-}
 
 }  // namespace
 
@@ -98,7 +82,7 @@ void PortSend(const std::string& text) {
   if (!g_line->Send(text)) PortRaiseCarrierSignal();
 }
 
-serial::Line* PortLine() { return g_line.get(); }
+platform::Line* PortLine() { return g_line.get(); }
 
 void PortSetUtf8(bool utf8) {
   if (utf8 && !g_utf8 && g_line) g_line = serial::WrapUtf8(std::move(g_line));
@@ -110,27 +94,20 @@ bool PortUtf8() { return g_utf8; }
 
 void PortArmCarrierSignal(CarrierHandler handler) { g_carrierHandler = handler; }
 void PortDisarmCarrierSignal() { g_carrierHandler = nullptr; }
-void PortRaiseCarrierSignal() {
-  g_carrierPending = 1;
-  g_carrierGone = 1;
-}
-bool PortCarrierSignalPending() { return g_carrierPending != 0; }
-bool PortCarrierGone() { return g_carrierGone != 0; }
-void PortClearCarrierSignal() {
-  g_carrierPending = 0;
-  g_carrierGone = 0;
-  g_signalNumber = 0;
-}
+void PortRaiseCarrierSignal() { platform::RaiseHangUp(); }
+bool PortCarrierSignalPending() { return platform::HangUpPending(); }
+bool PortCarrierGone() { return platform::HungUp(); }
+void PortClearCarrierSignal() { platform::ClearHangUp(); }
 
 std::string PortLostReason() { return g_line ? g_line->LostReason() : ""; }
 
 void PortHonourCarrierSignal() {
-  if (g_carrierHandler == nullptr || g_carrierPending == 0) return;
+  if (g_carrierHandler == nullptr || !platform::HangUpPending()) return;
   // Disarmed and taken before the handler runs, so it runs once even when it
   // sends (and fails to send) again itself.
   CarrierHandler handler = g_carrierHandler;
   g_carrierHandler = nullptr;
-  g_carrierPending = 0;
+  platform::LowerHangUp();  // the handler may still ask which signal it was
   handler();
 }
 
@@ -138,27 +115,4 @@ void PortSetLineSpec(const std::string& setting) { g_lineSpec = setting; }
 
 const std::string& PortLineSpec() { return g_lineSpec; }
 
-std::string PortCarrierSignalName() {
-  switch (g_signalNumber) {
-    case SIGHUP: return "SIGHUP";
-    case SIGTERM: return "SIGTERM";
-    case SIGINT: return "SIGINT";
-    default: return "";
-  }
-}
-
-void PortSetSignalHook(SignalHook hook) { g_signalHook = hook; }
-
-void PortInstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnHangUpSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a poll or a blocked write returns EINTR
-  sigaction(SIGHUP, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // An interrupt from outside ends the session the same orderly way, with the
-  // drop file written back; installed before the console starts, it also
-  // keeps ncurses from taking SIGINT over and exiting without the write.
-  sigaction(SIGINT, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-}
+std::string PortCarrierSignalName() { return platform::HangUpSignalName(); }

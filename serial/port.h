@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace serial {
-class Line;
-}
+#include "platform/line.h"
 
 /// Opens port `port` (1 to 15; 0 opens nothing). `fossil` 1: through the
 /// "driver", storing 0x1954 in `status` when the line is usable and 0
@@ -30,7 +28,7 @@ int PortNoCarrier();
 void PortSend(const std::string& text);
 
 /// The open line, or null (for the wait of the key loops).
-serial::Line* PortLine();
+platform::Line* PortLine();
 
 /// Whether the caller's terminal decodes UTF-8: the line then translates the
 /// door's code page 437 to UTF-8 and the caller's UTF-8 back (also after the
@@ -39,8 +37,9 @@ void PortSetUtf8(bool utf8);
 bool PortUtf8();
 
 /// The carrier-loss signal: raised by the port when it finds the peer gone,
-/// and by SIGHUP and SIGTERM. It is a pending flag; while armed, the door runs
-/// the handler between its own steps (PortHonourCarrierSignal).
+/// and by SIGHUP and SIGTERM (platform/signals.h). It is a pending flag; while
+/// armed, the door runs the handler between its own steps
+/// (PortHonourCarrierSignal).
 using CarrierHandler = void (*)();
 void PortArmCarrierSignal(CarrierHandler handler);
 void PortDisarmCarrierSignal();
@@ -64,9 +63,3 @@ void PortClearCarrierSignal();
 /// "stdio"...), used when LAMPWRIGHT_COM<n> is unset.
 void PortSetLineSpec(const std::string& setting);
 const std::string& PortLineSpec();
-/// A routine the signal handler runs after raising the signal; it must be
-/// async-signal-safe (the console uses it to get out of a stalled write).
-using SignalHook = void (*)();
-void PortSetSignalHook(SignalHook hook);
-/// Installs SIGHUP/SIGTERM as the carrier-loss signal and ignores SIGPIPE.
-void PortInstallSignalHandlers();

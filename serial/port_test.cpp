@@ -13,6 +13,7 @@
 #include "platform/memory_fixture.h"
 #include "platform/memory_system.h"
 #include "platform/run_time_error.h"
+#include "platform/signals.h"
 #include "serial/line.h"
 
 namespace {
@@ -23,8 +24,8 @@ constexpr int16_t kFossilSignature = 0x1954;
 // line a drop file chose, as the Linux platform opens them.
 class RealLineSystem : public platform::MemorySystem {
  public:
-  std::unique_ptr<serial::Line> OpenLine(int port, const std::string& fallbackSpec,
-                                         std::string* error) override {
+  std::unique_ptr<platform::Line> OpenLine(int port, const std::string& fallbackSpec,
+                                           std::string* error) override {
     std::string setting = GetEnv("LAMPWRIGHT_COM" + std::to_string(port));
     return serial::OpenLinuxLine(port, setting.empty() ? fallbackSpec : setting, error);
   }
@@ -183,15 +184,22 @@ TEST_F(RealPortTest, IdleResetKeepsTheCallerAndWhatHeTyped) {
 
 // --- The port over the in-memory line ---------------------------------------
 
+// The in-memory machine; the port is released and its signal cleared after
+// each case.
 struct MemoryPortTest : ::testing::Test {
-  platform::MemoryDoor door;
+  ~MemoryPortTest() override {
+    PortClose(false);
+    PortDisarmCarrierSignal();
+    PortClearCarrierSignal();
+  }
+  platform::MemoryMachine machine;
 };
 
 TEST_F(MemoryPortTest, PortZeroOpensNothingAndEveryOperationIsQuiet) {
   int16_t status = 0;
   PortOpen(0, status, 0, 0, 0, 3, 0);
   PortOpen(0, status, 0, 0, 0, 3, 1);
-  EXPECT_EQ(door.system.LineState().opens, 0);
+  EXPECT_EQ(machine.system.LineState().opens, 0);
   EXPECT_EQ(PortLine(), nullptr);
   PortSend("nobody");
   PortPurgeInput();
@@ -199,27 +207,27 @@ TEST_F(MemoryPortTest, PortZeroOpensNothingAndEveryOperationIsQuiet) {
   EXPECT_EQ(PortReadChar(), 0);
   EXPECT_EQ(PortNoCarrier(), 0);
   PortClose();
-  EXPECT_EQ(door.system.LineState().closes, 0);
+  EXPECT_EQ(machine.system.LineState().closes, 0);
   EXPECT_FALSE(PortCarrierSignalPending());
 }
 
 TEST_F(MemoryPortTest, ReadCharIsZeroAtOnceWhenNothingWaits) {
   int16_t irq = 0;
   PortOpen(1, irq, 0, 0, 0, 3, 0);
-  door.system.CallerSends("a");
-  door.system.Advance(0);
+  machine.system.CallerSends("a");
+  machine.system.Advance(0);
   EXPECT_EQ(PortCharWaiting(), 1);
   EXPECT_EQ(PortReadChar(), 'a');
   EXPECT_EQ(PortCharWaiting(), 0);
   EXPECT_EQ(PortReadChar(), 0);
-  EXPECT_EQ(door.system.Elapsed(), 0);
+  EXPECT_EQ(machine.system.Elapsed(), 0);
 }
 
 TEST_F(MemoryPortTest, PurgeDropsEverythingUnread) {
   int16_t irq = 0;
   PortOpen(1, irq, 0, 0, 0, 3, 0);
-  door.system.CallerSends("typed ahead");
-  door.system.Advance(0);
+  machine.system.CallerSends("typed ahead");
+  machine.system.Advance(0);
   PortPurgeInput();
   EXPECT_EQ(PortCharWaiting(), 0);
 }
@@ -229,15 +237,15 @@ TEST_F(MemoryPortTest, CloseReleasesTheLineOnceAndReopenOpensAgain) {
   PortOpen(1, irq, 0, 0, 0, 3, 0);
   PortClose(true);
   PortClose(true);
-  EXPECT_EQ(door.system.LineState().closes, 1);
+  EXPECT_EQ(machine.system.LineState().closes, 1);
   PortOpen(1, irq, 0, 0, 0, 3, 0);
-  EXPECT_EQ(door.system.LineState().opens, 2);
+  EXPECT_EQ(machine.system.LineState().opens, 2);
 }
 
 TEST_F(MemoryPortTest, UartFailureIsError68) {
-  door.system.SetLineFails(true);
+  machine.system.SetLineFails(true);
   int16_t irq = 0;
-  EXPECT_EQ(platform::MemoryDoor::ErrorOf([&] { PortOpen(1, irq, 0, 0, 0, 3, 0); }), 68);
+  EXPECT_EQ(platform::MemoryMachine::ErrorOf([&] { PortOpen(1, irq, 0, 0, 0, 3, 0); }), 68);
 }
 
 // --- The carrier-loss signal -------------------------------------------------
@@ -280,8 +288,8 @@ TEST_F(MemoryPortTest, SendToAHungUpLineRaisesTheSignal) {
   PortOpen(1, irq, 0, 0, 0, 3, 0);
   PortSend("hello");
   EXPECT_FALSE(PortCarrierSignalPending());
-  door.system.HangUp();
-  door.system.Advance(0);
+  machine.system.HangUp();
+  machine.system.Advance(0);
   EXPECT_NE(PortNoCarrier(), 0);
   PortSend("hello");
   EXPECT_TRUE(PortCarrierSignalPending());
@@ -292,7 +300,7 @@ TEST(PortSignals, HangUpAndTerminationRaiseTheSignalAndSigpipeIsIgnored) {
   const int signals[3] = {SIGHUP, SIGTERM, SIGPIPE};
   for (int i = 0; i < 3; ++i) sigaction(signals[i], nullptr, &saved[i]);
 
-  PortInstallSignalHandlers();
+  platform::InstallSignalHandlers();
   for (int number : {SIGHUP, SIGTERM}) {
     PortClearCarrierSignal();
     raise(number);
@@ -314,7 +322,7 @@ TEST(PortSignals, SignalCutsShortASendWaitingForXon) {
   termios settings{};
   cfmakeraw(&settings);
   ASSERT_EQ(openpty(&master, &slave, name, &settings, nullptr), 0);
-  std::unique_ptr<serial::Line> line = serial::OpenLinuxLine(1, name, nullptr);
+  std::unique_ptr<platform::Line> line = serial::OpenLinuxLine(1, name, nullptr);
   ASSERT_TRUE(line);
   ASSERT_EQ(write(master, "\x13", 1), 1);  // XOFF, and the caller never sends XON
   usleep(20 * 1000);

@@ -38,7 +38,7 @@ struct ScriptedState {
   bool keptConnection = false;
 };
 
-class ScriptedLine : public serial::Line {
+class ScriptedLine : public platform::Line {
  public:
   explicit ScriptedLine(std::shared_ptr<ScriptedState> state) : state_(std::move(state)) {}
   int WaitFd() const override { return 42; }
@@ -85,7 +85,7 @@ struct Wire {
   std::string Answers() const { return state->sent.substr(kOffers.size()); }
 
   std::shared_ptr<ScriptedState> state;
-  std::unique_ptr<serial::Line> line;
+  std::unique_ptr<platform::Line> line;
 };
 
 struct TelnetTest : ::testing::Test, Wire {};

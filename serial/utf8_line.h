@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/line.h"
+
 namespace serial {
 
-class Line;
+using platform::Line;
 
 /// Code page 437 text as UTF-8: every byte above 127 and the PC glyphs of the
 /// control range (the arrows 24 and 25 among them) become their Unicode

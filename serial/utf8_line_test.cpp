@@ -19,7 +19,7 @@ struct Wire {
   int purges = 0;
 };
 
-class ScriptedLine : public serial::Line {
+class ScriptedLine : public platform::Line {
  public:
   explicit ScriptedLine(std::shared_ptr<Wire> wire) : wire_(std::move(wire)) {}
   int WaitFd() const override { return 7; }
@@ -56,7 +56,7 @@ struct Utf8LineTest : ::testing::Test {
     return text;
   }
   std::shared_ptr<Wire> wire;
-  std::unique_ptr<serial::Line> line;
+  std::unique_ptr<platform::Line> line;
 };
 
 TEST(Cp437ToUtf8, TheDoorsTextsAsTheirCharacters) {

@@ -1,12 +1,12 @@
-#include "input/status_lines.h"
+#include "display/status_lines.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
-#include "display/screen_primitives.h"
-#include "door/conversions.h"
+#include "display/attributes.h"
 #include "door/session.h"
+#include "platform/conversions.h"
 #include "platform/system.h"
 
 namespace {

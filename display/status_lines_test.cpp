@@ -1,4 +1,4 @@
-#include "input/status_lines.h"
+#include "display/status_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "door/conversions.h"
+#include "platform/conversions.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,11 +6,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/error_table.h"
 #include "platform/run_time_error.h"
 
 namespace {
-
-constexpr int kOverflow = 6;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -111,7 +110,9 @@ std::string ToUpper(std::string text) {
   return text;
 }
 
-bool IsCp437Letter(unsigned char c) { return (c >= 0x80 && c <= 0x9A) || (c >= 0xA0 && c <= 0xA5) || c == 0xE1; }
+bool IsCp437Letter(unsigned char c) {
+  return (c >= 0x80 && c <= 0x9A) || (c >= 0xA0 && c <= 0xA5) || c == 0xE1;
+}
 
 char Cp437Upper(char c) {
   // The lower-case letters of code page 437 above 127 whose upper case it

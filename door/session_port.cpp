@@ -1,0 +1,35 @@
+#include "door/session_port.h"
+
+#include <cstdint>
+#include <string>
+
+#include "display/display_text.h"
+#include "display/screen_primitives.h"
+#include "door/session.h"
+#include "door/session_log.h"
+#include "door/shutdown.h"
+#include "platform/clock.h"
+#include "serial/port.h"
+
+namespace {
+
+// The FOSSIL driver's answer when it is present.
+constexpr int16_t kFossilSignature = 0x1954;
+// Flow control of every port open: RTS/CTS and XON/XOFF.
+constexpr int kFlowControl = 3;
+
+}  // namespace
+
+void OpenSessionPort() {
+  if (DoorSession.useFossil == 1) {
+    PortOpen(DoorSession.comPort, DoorSession.fossilStatus, 0, 0, 0, kFlowControl, 1);
+    if (DoorSession.fossilStatus == kFossilSignature) return;
+    ClearScreen(0);
+    DisplayText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+    session_log::NoteEnd("the FOSSIL-style open of COM" + std::to_string(DoorSession.comPort) +
+                         " failed");
+    WaitSeconds(5);
+    ExitDoor("Y");
+  }
+  PortOpen(DoorSession.comPort, DoorSession.irqNumber, 0, 0, 0, kFlowControl, 0);
+}
