@@ -33,11 +33,18 @@ constexpr ConfigName kConfigNames[] = {
 
 }  // namespace
 
+std::string DropFilePath(const std::string& written) {
+  const std::string upper = ReplaceConfigNames(ToUpper(written));
+  const std::string asWritten = ReplaceConfigNames(written);
+  if (asWritten != upper && files::ExistsAsSpelled(asWritten)) return asWritten;
+  return upper;
+}
+
 void ReadConfiguration() {
   platform::ErrorLocation scope(kLocReadConfiguration);
   g_configFile = files::FreeFile();
-  files::OpenInput(g_configFile, DoorSession.configPath);
-  DoorSession.dropFilePath = ReplaceConfigNames(ToUpper(Trim(files::LineInput(g_configFile))));
+  files::OpenTextInput(g_configFile, DoorSession.configPath);
+  DoorSession.dropFilePath = DropFilePath(Trim(files::LineInput(g_configFile)));
   DoorSession.bbsName = Trim(files::LineInput(g_configFile));
   DoorSession.sysopFirstName = Trim(files::LineInput(g_configFile));
   DoorSession.sysopLastName = Trim(files::LineInput(g_configFile));

@@ -73,7 +73,7 @@ void RequireDos3() {
 void ReadCommandLineDropFile() {
   platform::ErrorLocation scope(kLocReadConfiguration);
   const settings::Settings& settings = settings::Current();
-  DoorSession.dropFilePath = ReplaceConfigNames(ToUpper(CommandLineDropFile()));
+  DoorSession.dropFilePath = DropFilePath(CommandLineDropFile());
   DoorSession.bbsName = settings.boardName;
   DoorSession.sysopFirstName = settings.sysopFirstName;
   DoorSession.sysopLastName = settings.sysopLastName;

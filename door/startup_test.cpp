@@ -87,7 +87,8 @@ TEST(StartSession, FromDoorSysToAReadySession) {
   BoardDoor door;
   EXPECT_FALSE(door.Run([] { StartSession(); }));
   const DoorSessionRecord& s = DoorSession;
-  EXPECT_EQ(s.dropFilePath, "DOOR.SYS");
+  // The configuration names door.sys, which exists in that spelling.
+  EXPECT_EQ(s.dropFilePath, "door.sys");
   EXPECT_EQ(s.bbsName, "Main Board");
   EXPECT_EQ(s.sysopName, "Jane Sysop");
   EXPECT_EQ(s.dropFileKind, kDropDoorSys);

@@ -63,7 +63,9 @@ constexpr Selection kSelections[] = {
     {"DOOR32.SYS", false, kDropDoor32, ReadDoor32Sys},
 };
 
-const Selection* SelectionForPath(const std::string& path) {
+const Selection* SelectionForPath(const std::string& given) {
+  // Names are chosen in upper case, whatever the spelling on disk.
+  const std::string path = ToUpper(given);
   for (const Selection& selection : kSelections) {
     if (selection.word) {
       std::string_view tail(path);
@@ -231,7 +233,7 @@ void SetSysopFromRecord(int32_t record) { DoorSession.isSysop = record == 1 ? 1 
 std::vector<std::string> ReadDropFileLines(const std::string& path, int maxLines, bool trim) {
   std::vector<std::string> lines(maxLines > 0 ? maxLines : 0);
   const int number = files::FreeFile();
-  files::OpenInput(number, path);
+  files::OpenTextInput(number, path);
   for (std::string& line : lines) {
     if (files::Eof(number)) break;
     line = files::LineInput(number);
@@ -244,6 +246,6 @@ std::vector<std::string> ReadDropFileLines(const std::string& path, int maxLines
 void WriteDropFileLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
-  // The BBS's file is replaced whole or not at all.
-  files::WriteAtomically(path, text);
+  // Into the board's own file, whole or not at all where that can be done.
+  files::WriteBack(path, text);
 }

@@ -110,7 +110,7 @@ void ReadPcboardDat() {
     }
   }
   const int number = files::FreeFile();
-  files::OpenInput(number, s.pcboardDatPath);
+  files::OpenTextInput(number, s.pcboardDatPath);
   // Lines are used as they stand; a shorter file is input past end (62).
   for (int line = 1; line <= kPcboardDatLines; ++line) {
     std::string text = files::LineInput(number);

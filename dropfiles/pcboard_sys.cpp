@@ -6,7 +6,10 @@
 #include "dropfiles/formats.h"
 #include "dropfiles/pcboard_common.h"
 #include "platform/error_table.h"
+#include "platform/files.h"
 #include "platform/run_time_error.h"
+
+namespace files = platform::files;
 
 void ReadPcboardSys() {
   platform::ErrorLocation scope(kLocReadPcboardSys);
@@ -30,6 +33,9 @@ void WritePcboardSys() {
   // Both records are made and checked before either file is touched.
   const pcboard::Record user = pcboard::UserRecordToWrite();
   const pcboard::Record sys = pcboard::SysRecordToWrite(true);
+  // Both files must take the write before the first one changes.
+  files::CheckWritable(s.usersFilePath);
+  files::CheckWritable(s.dropFilePath);
   pcboard::WriteRecord(s.usersFilePath, s.userRecord, user);
   pcboard::WriteRecord(s.dropFilePath, 1, sys);
 }

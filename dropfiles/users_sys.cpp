@@ -178,6 +178,10 @@ void WriteUsersSys() {
   const Record user = pcboard::UserRecordToWrite();
   const Record sys = pcboard::SysRecordToWrite(false);
   const Record users = UsersSysRecordToWrite();
+  // All three files must take the write before the first one changes.
+  files::CheckWritable(s.usersFilePath);
+  files::CheckWritable(PcboardSysPath());
+  files::CheckWritable(s.dropFilePath);
   pcboard::WriteRecord(s.usersFilePath, s.userRecord, user);
   pcboard::WriteRecord(PcboardSysPath(), 1, sys);
   pcboard::WriteRecord(s.dropFilePath, 1, users);

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,6 +25,11 @@ namespace platform::files {
 
 namespace {
 
+// The longest line LineInput hands out: BASIC's longest string.
+constexpr size_t kLongestLine = 32767;
+// The largest text file the board or sysop hands over: far beyond any drop
+// file or configuration file.
+constexpr off_t kLargestTextFile = 1 << 20;
 // BASIC's file numbers run from 1 to 255.
 constexpr int kHighestNumber = 255;
 // Line files read this much at a time.
@@ -118,17 +124,26 @@ void CheckNumber(int number) {
 
 // Opens `resolved` with `flags`; a directory is refused. With
 // `readOnlyFallback`, a file that may not be written is opened for reading:
-// book files are often installed read-only.
-int OpenDescriptor(const std::string& resolved, int flags, bool readOnlyFallback = false) {
-  int fd = ::open(resolved.c_str(), flags | O_CLOEXEC, 0666);
+// book files are often installed read-only. With `regularOnly`, what is no
+// regular file (a FIFO, a device, a socket) is refused at once, before a
+// byte is read: the open itself never waits (O_NONBLOCK, which a regular
+// file ignores), so a FIFO cannot hold the door.
+int OpenDescriptor(const std::string& resolved, int flags, bool readOnlyFallback = false,
+                   bool regularOnly = false) {
+  const int extra = O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0);
+  int fd = ::open(resolved.c_str(), flags | extra, 0666);
   if (fd < 0 && readOnlyFallback && (errno == EACCES || errno == EROFS)) {
-    fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(resolved.c_str(), O_RDONLY | extra);
   }
   if (fd < 0) FailErrno(errno, resolved);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     throw RunTimeError(kPathFileAccess, resolved, std::strerror(EISDIR));
+  }
+  if (regularOnly && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    throw RunTimeError(kPathFileAccess, resolved, "not a regular file (a FIFO, device or socket)");
   }
   return fd;
 }
@@ -139,7 +154,8 @@ void Open(int number, const std::string& path, Mode mode, int flags, int recordL
   std::string resolved = Resolve(path);
   auto file = std::make_unique<OpenFile>();
   file->mode = mode;
-  file->fd = OpenDescriptor(resolved, flags, mode == Mode::kRandom);
+  file->fd = OpenDescriptor(resolved, flags, mode == Mode::kRandom,
+                            mode == Mode::kInput || mode == Mode::kRandom);
   file->path = resolved;
   file->recordLength = recordLength;
   Table()[number] = std::move(file);
@@ -291,6 +307,17 @@ int FreeFile() {
 
 void OpenInput(int number, const std::string& path) { Open(number, path, Mode::kInput, O_RDONLY); }
 
+void OpenTextInput(int number, const std::string& path) {
+  OpenInput(number, path);
+  OpenFile& file = Get(number);
+  struct stat st;
+  if (::fstat(file.fd, &st) == 0 && st.st_size > kLargestTextFile) {
+    const std::string resolved = file.path;
+    Close(number);
+    throw RunTimeError(kOutOfStringSpace, resolved, "larger than 1 MiB");
+  }
+}
+
 void OpenOutput(int number, const std::string& path) {
   Open(number, path, Mode::kOutput, O_WRONLY | O_CREAT | O_TRUNC);
 }
@@ -323,6 +350,10 @@ std::string LineInput(int number) {
     if (c == '\r') {
       if (Peek(file) == '\n') ++file.pendingAt;
       break;
+    }
+    // No line of a text the door reads is longer than a string can be.
+    if (line.size() >= kLongestLine) {
+      throw RunTimeError(kOutOfStringSpace, file.path, "a line longer than 32767 bytes");
     }
     line.push_back(static_cast<char>(c));
   }
@@ -435,6 +466,22 @@ bool Exists(const std::string& path) {
   return ::lstat(Resolve(path).c_str(), &st) == 0;
 }
 
+bool ExistsAsSpelled(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  std::string resolved;
+  try {
+    resolved = Resolve(path);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+  std::string given = path;
+  std::replace(given.begin(), given.end(), '\\', '/');
+  auto name = [](const std::string& p) { return p.substr(p.find_last_of('/') + 1); };
+  struct stat st;
+  return name(resolved) == name(given) && ::stat(resolved.c_str(), &st) == 0 &&
+         !S_ISDIR(st.st_mode);
+}
+
 bool CanOpenForReading(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return false;
   std::string resolved;
@@ -443,7 +490,8 @@ bool CanOpenForReading(const std::string& path) {
   } catch (const RunTimeError&) {
     return false;
   }
-  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waits: a FIFO counts as there (its reader then refuses it).
+  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
@@ -454,7 +502,7 @@ bool CanOpenForReading(const std::string& path) {
 std::string ReadAll(const std::string& path) {
   CheckName(path);
   std::string resolved = Resolve(path);
-  int fd = OpenDescriptor(resolved, O_RDONLY);
+  int fd = OpenDescriptor(resolved, O_RDONLY, false, true);
   std::string bytes;
   std::string buffer(kBlockBytes, '\0');
   for (;;) {
@@ -472,37 +520,79 @@ std::string ReadAll(const std::string& path) {
   return bytes;
 }
 
-void WriteAtomically(const std::string& path, const std::string& bytes) {
-  CheckName(path);
-  std::string resolved = Resolve(path);
-  if (IsDirectory(resolved)) Fail(kPathFileAccess);
-  std::string directory = ParentOf(resolved);
-  size_t slash = resolved.find_last_of('/');
-  std::string base = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+namespace {
+
+// A file without any write permission is the board's read-only file: it is
+// refused as a denied open, also for a door running as root (whose open
+// would ignore the mode).
+void RefuseReadOnly(const struct stat& st, const std::string& path) {
+  if ((st.st_mode & 0222) == 0) {
+    throw RunTimeError(kPermissionDenied, path, std::strerror(EACCES));
+  }
+}
+
+// The file a path leads to: symlinks followed to the real file. A path that
+// does not exist (or a symlink to a file not yet there) stays as it is; the
+// write then creates the file it leads to.
+std::string RealFile(const std::string& resolved) {
+  char* real = ::realpath(resolved.c_str(), nullptr);
+  if (real == nullptr) return resolved;
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
+// Writes `bytes` into the open file `fd` in place: room for them first (so a
+// full disk fails before the old contents change, where the file system can
+// say so), then the bytes, the length, and the disk. 0 or the errno.
+int RewriteInPlace(int fd, const std::string& bytes) {
+  if (!bytes.empty() && ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+    return errno;
+  }
+  if (int error = PwriteAll(fd, bytes, 0)) return error;
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
+  if (::fsync(fd) != 0) return errno;
+  return 0;
+}
+
+// The new contents in a temporary file beside `real`, with its owner, group
+// and mode, renamed over it. False (nothing changed) when the temporary file
+// cannot carry them (the owner cannot be given), so the caller writes in
+// place; a failure of the write itself is thrown, the temporary file gone.
+bool ReplaceByRename(const std::string& real, const struct stat* old, const std::string& bytes) {
+  std::string directory = ParentOf(real);
+  size_t slash = real.find_last_of('/');
+  std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
   std::string temp =
       (slash == std::string::npos ? std::string() : directory + "/") + "." + base + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) FailErrno(errno, resolved);
-  int error = 0;
-  // The new file keeps the old one's permissions, so the board can still
-  // read and write it; a new file gets the usual ones.
-  struct stat old;
+  if (fd < 0) FailErrno(errno, real);
   mode_t mode;
-  if (::stat(resolved.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
+  if (old != nullptr) {
+    mode = old->st_mode & 07777;
+    struct stat mine;
+    if (::fstat(fd, &mine) != 0 ||
+        ((mine.st_uid != old->st_uid || mine.st_gid != old->st_gid) &&
+         ::fchown(fd, old->st_uid, old->st_gid) != 0)) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return false;
+    }
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
   }
+  int error = 0;
   if (::fchmod(fd, mode) != 0) error = errno;
   if (error == 0) error = PwriteAll(fd, bytes, 0);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), resolved.c_str()) != 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), real.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temp.c_str());
-    FailErrno(error, resolved);
+    FailErrno(error, real);
   }
   // The rename itself survives a crash once the directory is on disk.
   int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -510,18 +600,78 @@ void WriteAtomically(const std::string& path, const std::string& bytes) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
+  return true;
+}
+
+}  // namespace
+
+void WriteBack(const std::string& path, const std::string& bytes) {
+  CheckName(path);
+  const std::string resolved = Resolve(path);
+  const std::string real = RealFile(resolved);
+  struct stat old;
+  const bool exists = ::stat(real.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) Fail(kPathFileAccess);
+  if (exists && !S_ISREG(old.st_mode)) {
+    throw RunTimeError(kPathFileAccess, real, "not a regular file (a FIFO, device or socket)");
+  }
+  if (exists) RefuseReadOnly(old, real);
+  if (exists) {
+    // Opened for writing first: a file the door may not write fails as that
+    // open does, before anything changes.
+    int fd = ::open(real.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) FailErrno(errno, real);
+    const bool renameSafe = old.st_nlink == 1 && ::access(ParentOf(real).c_str(), W_OK) == 0;
+    if (renameSafe) {
+      ::close(fd);
+      if (ReplaceByRename(real, &old, bytes)) return;
+      fd = ::open(real.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+      if (fd < 0) FailErrno(errno, real);
+    }
+    // Hard links, or a directory the door may not create files in, or an
+    // owner the door cannot give a new file: the board's file itself.
+    int error = RewriteInPlace(fd, bytes);
+    ::close(fd);
+    if (error != 0) FailErrno(error, real);
+    return;
+  }
+  struct stat link;
+  if (::lstat(resolved.c_str(), &link) == 0) {
+    // A symlink to a file not there yet: created where the link points.
+    int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) FailErrno(errno, resolved);
+    int error = RewriteInPlace(fd, bytes);
+    ::close(fd);
+    if (error != 0) FailErrno(error, resolved);
+    return;
+  }
+  ReplaceByRename(real, nullptr, bytes);
+}
+
+void CheckWritable(const std::string& path) {
+  CheckName(path);
+  const std::string resolved = Resolve(path);
+  int fd = OpenDescriptor(resolved, O_WRONLY, false, true);
+  struct stat st;
+  const bool statted = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  if (statted) RefuseReadOnly(st, resolved);
 }
 
 void WriteInPlace(const std::string& path, int64_t offset, const std::string& bytes) {
   CheckName(path);
   if (offset < 0) Fail(kBadRecordNumber);
   std::string resolved = Resolve(path);
-  int fd = OpenDescriptor(resolved, O_WRONLY);
+  int fd = OpenDescriptor(resolved, O_WRONLY, false, true);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int error = errno;
     ::close(fd);
     FailErrno(error, resolved);
+  }
+  if ((st.st_mode & 0222) == 0) {
+    ::close(fd);
+    RefuseReadOnly(st, resolved);
   }
   int error = PwriteAll(fd, bytes, offset);
   if (error == 0 && ::fsync(fd) != 0) error = errno;

@@ -14,8 +14,14 @@ namespace platform::files {
 /// The lowest file number not in use (1 upwards).
 int FreeFile();
 
-/// Opens an existing file for shared reading of lines (missing: 53).
+/// Opens an existing file for shared reading of lines (missing: 53; what is
+/// no regular file, a FIFO or device: 75 at once). A line longer than 32767
+/// bytes fails with 14 "Out of String Space" when it is read.
 void OpenInput(int number, const std::string& path);
+/// OpenInput for a text the board or sysop hands over (a drop file, the
+/// configuration file, PCBOARD.DAT): one larger than any such file could be
+/// (1 MiB) fails with 14 "Out of String Space" before a line is read.
+void OpenTextInput(int number, const std::string& path);
 /// Opens for output, replacing the file (created when missing).
 void OpenOutput(int number, const std::string& path);
 /// Opens for appending (created when missing).
@@ -53,15 +59,26 @@ std::string Resolve(const std::string& path);
 std::string AbsolutePath(const std::string& path);
 /// True when something (a file, a directory...) is at the path.
 bool Exists(const std::string& path);
+/// True when the file's own name exists in exactly this spelling (the
+/// directories before it may differ in case) and is no directory.
+bool ExistsAsSpelled(const std::string& path);
 /// True when the file can be opened for reading.
 bool CanOpenForReading(const std::string& path);
 /// Whole contents of a file (missing: 53).
 std::string ReadAll(const std::string& path);
-/// Replaces the file's contents so that nothing is ever half written: the
-/// bytes go to a temporary file in the same directory, which is then renamed
-/// over the old one. On failure the old file is left whole and the error is
-/// thrown.
-void WriteAtomically(const std::string& path, const std::string& bytes);
+/// Writes `bytes` as the whole new contents of the file the path leads to
+/// (symlinks followed), keeping its owner, group, mode and hard links. When
+/// that is safe (the file's directory writable, one link, the owner kept) the
+/// bytes go to a temporary file beside it, renamed over it, so nothing is
+/// ever half written; otherwise the file is rewritten in place (room taken
+/// first, then the bytes, the length, fsync). A file the door may not write
+/// fails as opening it for output would, before anything changes; on any
+/// failure no temporary file is left.
+void WriteBack(const std::string& path, const std::string& bytes);
+/// Fails as opening the existing file for output would (missing: 53, denied:
+/// 70), changing nothing: for writers that must know every file can be
+/// written before they change the first.
+void CheckWritable(const std::string& path);
 /// Overwrites `bytes.size()` bytes at `offset` of an existing file in place
 /// (for one record of a file other nodes share), whole or not at all.
 void WriteInPlace(const std::string& path, int64_t offset, const std::string& bytes);

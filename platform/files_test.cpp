@@ -145,12 +145,79 @@ TEST_F(FilesTest, LineInputStopsAtCtrlZAndAtAnEmptyFile) {
 }
 
 TEST_F(FilesTest, CrLfSplitAcrossReadBlocksIsOneLineEnd) {
-  std::string first(64 * 1024 - 1, 'x');  // its CR is the last byte of a block
-  Make("long", first + "\r\nsecond\r\n");
+  // 655 lines of 100 bytes, then a line whose CR is the last byte of the
+  // first 64 KiB block.
+  const std::string filler = std::string(98, 'x') + "\r\n";
+  std::string text;
+  for (int i = 0; i < 655; ++i) text += filler;
+  const std::string last(64 * 1024 - 1 - text.size(), 'y');
+  Make("long", text + last + "\r\nsecond\r\n");
   OpenInput(1, "long");
-  EXPECT_EQ(LineInput(1), first);
+  for (int i = 0; i < 655; ++i) ASSERT_EQ(LineInput(1), std::string(98, 'x'));
+  EXPECT_EQ(LineInput(1), last);
   EXPECT_EQ(LineInput(1), "second");
   EXPECT_TRUE(Eof(1));
+}
+
+// What the board or sysop hands over is read bounded: a FIFO or device is
+// refused at once (the open never waits), a line longer than a string or a
+// text larger than any drop file fails, memory stays small.
+TEST_F(FilesTest, WhatIsNoRegularFileOrFarTooLargeIsRefused) {
+  ASSERT_EQ(mkfifo((door.Dir() + "/fifo").c_str(), 0600), 0);
+  EXPECT_EQ(ErrorOf([] { OpenInput(1, "fifo"); }), 75);
+  EXPECT_EQ(ErrorOf([] { OpenRandom(1, "fifo", 80); }), 75);
+  EXPECT_EQ(ErrorOf([] { ReadAll("fifo"); }), 75);
+  EXPECT_EQ(ErrorOf([] { OpenInput(1, "/dev/zero"); }), 75);
+  EXPECT_EQ(ErrorOf([] { WriteBack("fifo", "x"); }), 75);
+  EXPECT_TRUE(CanOpenForReading("fifo"));  // there, and never waited for
+  EXPECT_FALSE(IsOpen(1));
+
+  Make("longline", std::string(40000, 'x') + "\r\n");
+  OpenInput(1, "longline");
+  EXPECT_EQ(ErrorOf([] { LineInput(1); }), 14);
+  Close(1);
+  Make("line32767", std::string(32767, 'x') + "\r\n");
+  OpenInput(1, "line32767");
+  EXPECT_EQ(LineInput(1).size(), 32767u);
+  Close(1);
+
+  std::string big;
+  while (big.size() <= (1u << 20)) big += "a line of a huge drop file\r\n";
+  Make("big", big);
+  EXPECT_EQ(ErrorOf([] { OpenTextInput(1, "big"); }), 14);
+  EXPECT_FALSE(IsOpen(1));
+  OpenInput(1, "big");  // an ordinary input file may be that large
+  Close(1);
+}
+
+// The drop file is written into the file the board's path leads to, keeping
+// its links, owner and mode; a read-only one is refused before it changes.
+TEST_F(FilesTest, WriteBackFollowsLinksAndKeepsTheFile) {
+  fs::create_directory(door.Dir() + "/board");
+  Make("board/door.sys", "old");
+  fs::create_symlink(door.Dir() + "/board/door.sys", door.Dir() + "/link.sys");
+  fs::create_hard_link(door.Dir() + "/board/door.sys", door.Dir() + "/board/other.sys");
+  struct stat before {};
+  ASSERT_EQ(stat((door.Dir() + "/board/door.sys").c_str(), &before), 0);
+
+  WriteBack("LINK.SYS", "new contents");
+  EXPECT_TRUE(fs::is_symlink(door.Dir() + "/link.sys"));
+  EXPECT_EQ(door.ReadFile("board/door.sys"), "new contents");
+  EXPECT_EQ(door.ReadFile("board/other.sys"), "new contents");  // the hard link kept
+  struct stat after {};
+  ASSERT_EQ(stat((door.Dir() + "/board/door.sys").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(EntriesIn("board"), 2);
+
+  // Shorter contents in place leave nothing of the old ones behind.
+  WriteBack("BOARD/OTHER.SYS", "short");
+  EXPECT_EQ(door.ReadFile("board/door.sys"), "short");
+
+  fs::permissions(door.Dir() + "/board/door.sys", fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(ErrorOf([] { WriteBack("BOARD/DOOR.SYS", "changed"); }), 70);
+  EXPECT_EQ(door.ReadFile("board/door.sys"), "short");
+  EXPECT_EQ(EntriesIn("board"), 2);
 }
 
 TEST_F(FilesTest, FailuresCarryTheirErrorNumbers) {
@@ -289,11 +356,11 @@ TEST_F(FilesTest, CanOpenForReadingOnlyRealFiles) {
   EXPECT_FALSE(CanOpenForReading(""));
 }
 
-TEST_F(FilesTest, WriteAtomicallyReplacesAndKeepsThePermissions) {
+TEST_F(FilesTest, WriteBackReplacesAndKeepsThePermissions) {
   Make("Door.Sys", "old");
   fs::permissions(door.Dir() + "/Door.Sys", fs::perms::owner_read | fs::perms::owner_write |
                                                 fs::perms::group_read | fs::perms::group_write);
-  WriteAtomically("DOOR.SYS", "new contents");
+  WriteBack("DOOR.SYS", "new contents");
   EXPECT_EQ(door.ReadFile("Door.Sys"), "new contents");
   EXPECT_EQ(fs::status(door.Dir() + "/Door.Sys").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -301,12 +368,12 @@ TEST_F(FilesTest, WriteAtomicallyReplacesAndKeepsThePermissions) {
   EXPECT_EQ(EntriesIn("."), 1);  // no temporary file left behind
 }
 
-TEST_F(FilesTest, WriteAtomicallyFailureLeavesNothingHalfWritten) {
+TEST_F(FilesTest, WriteBackFailureLeavesNothingHalfWritten) {
   fs::create_directories(door.Dir() + "/node/door.sys/inside");
-  EXPECT_EQ(ErrorOf([] { WriteAtomically("NODE\\DOOR.SYS", "x"); }), 75);
+  EXPECT_EQ(ErrorOf([] { WriteBack("NODE\\DOOR.SYS", "x"); }), 75);
   EXPECT_TRUE(fs::exists(door.Dir() + "/node/door.sys/inside"));
   EXPECT_EQ(EntriesIn("node"), 1);
-  EXPECT_EQ(ErrorOf([] { WriteAtomically("GONE\\DOOR.SYS", "x"); }), 76);
+  EXPECT_EQ(ErrorOf([] { WriteBack("GONE\\DOOR.SYS", "x"); }), 76);
 }
 
 TEST_F(FilesTest, WriteInPlaceOverwritesWithoutTruncating) {

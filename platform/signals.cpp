@@ -45,6 +45,9 @@ void InstallSignalHandlers() {
   // keeps ncurses from taking SIGINT over and exiting without the write.
   Install(SIGINT, OnHangUpSignal);
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit reached while writing the drop file back is a failed
+  // write (EFBIG, reported as a full disk), not the end of the door.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void RaiseHangUp() {

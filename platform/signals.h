@@ -10,7 +10,7 @@
 namespace platform {
 
 /// Makes SIGHUP, SIGTERM and SIGINT raise the hang-up flag (no SA_RESTART, so
-/// a poll or a blocked write returns) and ignores SIGPIPE.
+/// a poll or a blocked write returns) and ignores SIGPIPE and SIGXFSZ.
 void InstallSignalHandlers();
 
 /// The hang-up flag: raised by the signals above and by the port when it

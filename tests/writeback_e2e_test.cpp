@@ -3,6 +3,12 @@
 // with the new values or left whole, the failure is logged, the door ends
 // with exit code 0.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -113,5 +119,166 @@ INSTANTIATE_TEST_SUITE_P(
                       DiskCase{"ReadOnlyHangUp", Disk::kReadOnly, true, Leave::kHangUp},
                       DiskCase{"ReadOnlyLogToo", Disk::kReadOnly, false, Leave::kHangUp}),
     [](const ::testing::TestParamInfo<DiskCase>& info) { return info.param.name; });
+
+// --- Where the board keeps its drop file --------------------------------------
+
+namespace fs = std::filesystem;
+
+// The DOOR.SYS fixture with line 19 (minutes left) replaced.
+std::string FixtureWithMinutes(const std::string& minutes) {
+  std::vector<std::string> lines =
+      e2e::SplitDropFile(ReadWhole(std::string(LAMPWRIGHT_FIXTURES) + "/door.sys")).lines;
+  lines[18] = minutes;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The board's directory made immutable (no file may be created or renamed
+// there, also by root); undone at the end. Null when the file system cannot.
+struct Immutable {
+  explicit Immutable(std::string dir) : dir_(std::move(dir)) {}
+  ~Immutable() { std::system(("chattr -i '" + dir_ + "' 2>/dev/null").c_str()); }
+  bool Set() { return std::system(("chattr +i '" + dir_ + "' 2>/dev/null").c_str()) == 0; }
+  std::string dir_;
+};
+
+struct Layout {
+  const char* name;
+  // Arranges the board's files in the door's directory `dir`, where the
+  // fixture lies as door.sys; returns the path of the board's real file, or
+  // "" to skip (`why` said).
+  std::string (*arrange)(const std::string& dir, std::unique_ptr<Immutable>* undo,
+                         std::string* why);
+  // What else must hold afterwards; empty when it does.
+  std::string (*check)(const std::string& dir, const std::string& real);
+};
+
+std::string Symlinked(const std::string& dir, std::unique_ptr<Immutable>*, std::string*) {
+  fs::create_directory(dir + "/board");
+  fs::rename(dir + "/door.sys", dir + "/board/door.sys");
+  fs::create_symlink(dir + "/board/door.sys", dir + "/door.sys");
+  return dir + "/board/door.sys";
+}
+std::string StillALink(const std::string& dir, const std::string&) {
+  return fs::is_symlink(dir + "/door.sys") ? "" : "door.sys is no longer a symlink\n";
+}
+
+std::string HardLinked(const std::string& dir, std::unique_ptr<Immutable>*, std::string*) {
+  fs::create_hard_link(dir + "/door.sys", dir + "/door.bak");
+  return dir + "/door.sys";
+}
+std::string LinksKept(const std::string& dir, const std::string&) {
+  struct stat a {}, b {};
+  stat((dir + "/door.sys").c_str(), &a);
+  stat((dir + "/door.bak").c_str(), &b);
+  return a.st_ino == b.st_ino && a.st_nlink == 2 ? "" : "the hard link was broken\n";
+}
+
+std::string OwnedByTheBoard(const std::string& dir, std::unique_ptr<Immutable>*, std::string* why) {
+  if (geteuid() != 0) {
+    *why = "giving a file to another user needs root";
+    return "";
+  }
+  // The board's user (nobody here), its group, and a mode of its own.
+  if (chown((dir + "/door.sys").c_str(), 65534, 65534) != 0 ||
+      chmod((dir + "/door.sys").c_str(), 0664) != 0) {
+    *why = "cannot give door.sys away";
+    return "";
+  }
+  return dir + "/door.sys";
+}
+std::string OwnerKept(const std::string& dir, const std::string&) {
+  struct stat st {};
+  stat((dir + "/door.sys").c_str(), &st);
+  if (st.st_uid != 65534 || st.st_gid != 65534) return "door.sys changed its owner\n";
+  return (st.st_mode & 07777) == 0664 ? "" : "door.sys changed its mode\n";
+}
+
+std::string InADirectoryClosedToNewFiles(const std::string& dir, std::unique_ptr<Immutable>* undo,
+                                         std::string* why) {
+  fs::create_directory(dir + "/board");
+  fs::rename(dir + "/door.sys", dir + "/board/door.sys");
+  fs::create_symlink(dir + "/board/door.sys", dir + "/door.sys");
+  *undo = std::make_unique<Immutable>(dir + "/board");
+  if (!(*undo)->Set()) {
+    *why = "chattr +i is not available here";
+    return "";
+  }
+  return dir + "/board/door.sys";
+}
+std::string NothingElse(const std::string&, const std::string&) { return ""; }
+
+class DropFileWhereTheBoardKeepsIt : public ::testing::TestWithParam<Layout> {};
+
+// The caller's session ends with E: the board's own file gets the new
+// values (read through whatever the board's path is), and stays the file it
+// was.
+TEST_P(DropFileWhereTheBoardKeepsIt, GetsTheNewValues) {
+  const Layout& layout = GetParam();
+  DoorRunOptions options;
+  options.bookLines = 0;
+  options.dropFile = FixtureWithMinutes("45");
+  DoorRun run(options);
+  const std::string dir = run.Dir().Path();
+  std::unique_ptr<Immutable> undo;
+  std::string why;
+  const std::string real = layout.arrange(dir, &undo, &why);
+  if (real.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  run.Caller().Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_EQ(e2e::FixtureWriteBackFault(ReadWhole(real), e2e::FixtureMinutes()), "");
+  EXPECT_EQ(layout.check(dir, real), "");
+  EXPECT_EQ(run.AfterExitFaults(), "");
+  EXPECT_EQ(e2e::TemporaryFilesIn(fs::path(real).parent_path().string()),
+            std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HowTheBoardKeepsIt, DropFileWhereTheBoardKeepsIt,
+    ::testing::Values(Layout{"BehindASymlink", Symlinked, StillALink},
+                      Layout{"WithAHardLink", HardLinked, LinksKept},
+                      Layout{"OwnedByTheBoardsUser", OwnedByTheBoard, OwnerKept},
+                      Layout{"InADirectoryClosedToNewFiles", InADirectoryClosedToNewFiles,
+                             NothingElse}),
+    [](const ::testing::TestParamInfo<Layout>& info) { return info.param.name; });
+
+// A drop file the board made read-only is not written: the session ends
+// through the writer's error (70, permission denied, at line 31) and the
+// file stays as it was.
+TEST(ReadOnlyDropFile, IsReportedAndLeftAsItWas) {
+  DoorRunOptions options;
+  options.bookLines = 0;
+  DoorRun run(options);
+  const std::string path = run.Dir().PathOf("door.sys");
+  const std::string before = ReadWhole(path);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  run.Caller().Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_EQ(ReadWhole(path), before);
+  EXPECT_NE(run.Dir().ReadFile("GHOUSE.ERR").find("ERROR #  70  in Line 31 "), std::string::npos)
+      << run.Dir().ReadFile("GHOUSE.ERR");
+  EXPECT_EQ(run.AfterExitFaults(/*errorLogExpected=*/true), "");
+}
+
+// door.sys named in the configuration, an old DOOR.SYS beside it: the door
+// reads and writes door.sys, and the old file stays as it was.
+TEST(DropFileSpelling, TheExactSpellingWinsOverAnOldFileInAnotherCase) {
+  DoorRunOptions options;
+  options.bookLines = 0;
+  DoorRun run(options);
+  const std::string old = FixtureWithMinutes("7");
+  run.Dir().WriteFile("DOOR.SYS", old);
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  run.Caller().Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  // 45 minutes came from door.sys (the old file has 7).
+  EXPECT_EQ(WriteBackFaults(run), "");
+  EXPECT_EQ(run.Dir().ReadFile("DOOR.SYS"), old);
+}
 
 }  // namespace
