@@ -9,6 +9,7 @@
 
 #include "app/reader.h"
 #include "app/translations.h"
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "door/session.h"
@@ -26,7 +27,6 @@ constexpr int kAnswerSeconds = 90;
 constexpr int kPromptRow = 23;
 constexpr int kFirstHitRow = 3;
 constexpr int kHitsPerPage = 19;  // rows 3 to 21
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kWhite = 7, kYellow = 14, kBrightWhite = 15;
 
 // The search's case folding as one table, so a whole book folds in one pass.
 const std::array<char, 256>& FoldTable() {
@@ -77,7 +77,7 @@ void DrawHitPage(const std::vector<BibleHit>& hits, size_t first, const std::str
   if (bar.size() > 80) bar.resize(80);
   bar = std::string((80 - bar.size()) / 2, ' ') + bar;
   bar.resize(80, ' ');
-  DisplayText(bar, kBrightWhite, kRed, 0, 0, 1, 1, 0, 0, 0, 0);
+  DisplayText(bar, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
   int current = 0;
   std::string book;
   for (size_t i = first; i < hits.size() && i < first + kHitsPerPage; ++i) {
@@ -87,12 +87,11 @@ void DrawHitPage(const std::vector<BibleHit>& hits, size_t first, const std::str
     }
     const int row = kFirstHitRow + static_cast<int>(i - first);
     const std::string reference = std::to_string(i + 1) + ". " + Reference(hits[i]) + "  ";
-    DisplayText(reference, kYellow, kBlack, 0, 0, row, 1, 0, 0, 0, 0);
+    DisplayText(reference, {.fg = kYellow, .row = row, .column = 1});
     std::string line = LineText(book, hits[i].line);
     const size_t room = 79 - std::min<size_t>(79, reference.size());
     if (line.size() > room) line.resize(room);
-    DisplayText(line, kWhite, kBlack, 0, 0, row, static_cast<int>(reference.size()) + 1, 0, 0, 0,
-                0);
+    DisplayText(line, {.fg = kWhite, .row = row, .column = static_cast<int>(reference.size()) + 1});
   }
 }
 
@@ -127,16 +126,24 @@ void SearchBibleScreen() {
   std::string bar = "Search the whole Bible";
   bar = std::string((80 - bar.size()) / 2, ' ') + bar;
   bar.resize(80, ' ');
-  DisplayText(bar, kBrightWhite, kRed, 0, 0, 1, 1, 0, 0, 0, 0);
+  DisplayText(bar, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
   DoorSession.newlineOffOnce = 1;
-  GetInput(kTextLength, kAnswerSeconds, kBlue, kWhite, 0, "SEARCH THE WHOLE BIBLE FOR: ", kRed,
-           kWhite, kPromptRow, 1, 1);
+  GetInput({.maxLength = kTextLength,
+            .timeoutSeconds = kAnswerSeconds,
+            .echoFg = kBlue,
+            .echoBg = kWhite,
+            .prompt = "SEARCH THE WHOLE BIBLE FOR: ",
+            .promptFg = kRed,
+            .promptBg = kWhite,
+            .row = kPromptRow,
+            .column = 1,
+            .echo = true});
   const std::string text = DoorSession.inputText;
   if (Trim(text).empty() || text == "-1") return;  // nothing typed, or the time-out
   std::vector<BibleHit> hits = SearchBible(SearchFold(text));
   if (hits.empty()) {
-    DisplayText("SEARCH FOR " + text + " FAILED", kBrightWhite, kRed, 0, 0, kPromptRow, 1, 0, 0, 0,
-                0);
+    DisplayText("SEARCH FOR " + text + " FAILED",
+                {.fg = kBrightWhite, .bg = kRed, .row = kPromptRow, .column = 1});
     WaitSecondsOrKey(1);
     return;
   }
@@ -147,7 +154,14 @@ void SearchBibleScreen() {
     const std::string prompt = std::string("Hit number to read it, ") +
                                (more ? "Enter for more, " : "Enter or ") + "Q for the catalogue: ";
     DoorSession.newlineOffOnce = 1;
-    GetInput(5, kAnswerSeconds, kBrightWhite, kBlack, 0, prompt, kRed, kBlack, kPromptRow, 1, 1);
+    GetInput({.maxLength = 5,
+              .timeoutSeconds = kAnswerSeconds,
+              .echoFg = kBrightWhite,
+              .prompt = prompt,
+              .promptFg = kRed,
+              .row = kPromptRow,
+              .column = 1,
+              .echo = true});
     const std::string answer = Trim(DoorSession.inputText);
     if (answer.empty() && more) {
       first += kHitsPerPage;

@@ -10,6 +10,7 @@
 #include "app/bookmarks.h"
 #include "app/reader.h"
 #include "app/translations.h"
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "door/session.h"
@@ -170,9 +171,6 @@ constexpr std::array<std::string_view, 19> kModernHelpLines = {
 };
 constexpr int kModernHelpFirstRow = 3;
 
-// Colours (PC numbers).
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kWhite = 7, kYellow = 14, kBrightWhite = 15;
-
 // 26 blanks, "name version", blanks up to 78 characters: centring a
 // 78-character text puts it at column 1, so the bar covers columns 1 to 78.
 std::string CatalogueTitle() {
@@ -183,16 +181,24 @@ std::string CatalogueTitle() {
 }
 
 void DrawCatalogue() {
-  DisplayText(CatalogueTitle(), kBrightWhite, kRed, 0, 0, 1, 1, 0, 1, 0, 1);
-  DisplayText("OLD TESTAMENT", kBrightWhite, kBlack, 0, 0, 2, 1, 0, 1, 0, 0);
+  DisplayText(
+      CatalogueTitle(),
+      {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1, .center = true, .markup = true});
+  DisplayText("OLD TESTAMENT", {.fg = kBrightWhite, .row = 2, .column = 1, .center = true});
   for (size_t i = 0; i < kOldTestament.size(); ++i) {
-    DisplayText(std::string(kOldTestament[i]), kYellow, kBlack, 0, 0,
-                kOldTestamentRow + static_cast<int>(i), 1, 1, 0, 0, 1);
+    DisplayText(std::string(kOldTestament[i]), {.fg = kYellow,
+                                                .row = kOldTestamentRow + static_cast<int>(i),
+                                                .column = 1,
+                                                .newLine = true,
+                                                .markup = true});
   }
-  DisplayText("NEW TESTAMENT", kBrightWhite, kBlack, 0, 0, 14, 1, 0, 1, 0, 0);
+  DisplayText("NEW TESTAMENT", {.fg = kBrightWhite, .row = 14, .column = 1, .center = true});
   for (size_t i = 0; i < kNewTestament.size(); ++i) {
-    DisplayText(std::string(kNewTestament[i]), kYellow, kBlack, 0, 0,
-                kNewTestamentRow + static_cast<int>(i), 1, 1, 0, 0, 1);
+    DisplayText(std::string(kNewTestament[i]), {.fg = kYellow,
+                                                .row = kNewTestamentRow + static_cast<int>(i),
+                                                .column = 1,
+                                                .newLine = true,
+                                                .markup = true});
   }
 }
 
@@ -238,8 +244,14 @@ void Catalogue() {
   ClearScreen(kBlack);
   DrawCatalogue();
   const std::string prompt = ModernStyle() ? ModernMenuPrompt() : std::string(kMenuPrompt);
-  GetInput(kChoiceLength, kChoiceSeconds, kBrightWhite, kBlack, 0, prompt, kRed, kBlack, kPromptRow,
-           1, 1);
+  GetInput({.maxLength = kChoiceLength,
+            .timeoutSeconds = kChoiceSeconds,
+            .echoFg = kBrightWhite,
+            .prompt = prompt,
+            .promptFg = kRed,
+            .row = kPromptRow,
+            .column = 1,
+            .echo = true});
   ClearScreen(kBlack);
 
   // The viewer's key poll overwrites inputText, so keep the choice.
@@ -295,16 +307,21 @@ void ChooseTranslation() {
   std::string bar = "Translations";
   bar = std::string((80 - bar.size()) / 2, ' ') + bar;
   bar.resize(80, ' ');
-  DisplayText(bar, kBrightWhite, kRed, 0, 0, 1, 1, 0, 0, 0, 0);
+  DisplayText(bar, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
   for (size_t i = 0; i < offered.size() && i < 19; ++i) {
     std::string line = std::to_string(i + 1) + ". " + offered[i].name;
     if (static_cast<int>(i) == library::Chosen()) line += "  (in use)";
     if (line.size() > 79) line.resize(79);
-    DisplayText(line, kYellow, kBlack, 0, 0, 3 + static_cast<int>(i), 1, 0, 0, 0, 0);
+    DisplayText(line, {.fg = kYellow, .row = 3 + static_cast<int>(i), .column = 1});
   }
-  GetInput(2, kChoiceSeconds, kBrightWhite, kBlack, 0,
-           "Number of the translation to read, Enter to keep the one in use: ", kRed, kBlack,
-           kPromptRow, 1, 1);
+  GetInput({.maxLength = 2,
+            .timeoutSeconds = kChoiceSeconds,
+            .echoFg = kBrightWhite,
+            .prompt = "Number of the translation to read, Enter to keep the one in use: ",
+            .promptFg = kRed,
+            .row = kPromptRow,
+            .column = 1,
+            .echo = true});
   const std::string answer = Trim(DoorSession.inputText);
   if (answer.empty() || answer.find_first_not_of("0123456789") != std::string::npos) return;
   const int index = std::atoi(answer.c_str()) - 1;
@@ -321,12 +338,14 @@ void ShowModernHelp() {
   std::string bar(kModernHelpTitle);
   bar = std::string((80 - bar.size()) / 2, ' ') + bar;
   bar.resize(80, ' ');
-  DisplayText(bar, kBrightWhite, kRed, 0, 0, 1, 1, 0, 0, 0, 0);
+  DisplayText(bar, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
   for (size_t i = 0; i < kModernHelpLines.size(); ++i) {
     std::string line(kModernHelpLines[i]);
     line.resize(79, ' ');
-    DisplayText(line, kBrightWhite, kBlue, 0, 0, kModernHelpFirstRow + static_cast<int>(i), 1, 0, 0,
-                0, 0);
+    DisplayText(line, {.fg = kBrightWhite,
+                       .bg = kBlue,
+                       .row = kModernHelpFirstRow + static_cast<int>(i),
+                       .column = 1});
   }
   PressEnter();
 }
@@ -339,10 +358,22 @@ void ShowHelp() {
     return;
   }
   ClearScreen(kBlack);
-  DisplayText(std::string(kHelpWarning), kBrightWhite, kBlue, 1, 0, 1, 1, 1, 1, 0, 1);
+  DisplayText(std::string(kHelpWarning), {.fg = kBrightWhite,
+                                          .bg = kBlue,
+                                          .blink = true,
+                                          .row = 1,
+                                          .column = 1,
+                                          .newLine = true,
+                                          .center = true,
+                                          .markup = true});
   for (size_t i = 0; i < kHelpLines.size(); ++i) {
-    DisplayText(std::string(kHelpLines[i]), kBrightWhite, kBlue, 0, 0,
-                kHelpFirstRow + static_cast<int>(i), 1, 1, 1, 0, 1);
+    DisplayText(std::string(kHelpLines[i]), {.fg = kBrightWhite,
+                                             .bg = kBlue,
+                                             .row = kHelpFirstRow + static_cast<int>(i),
+                                             .column = 1,
+                                             .newLine = true,
+                                             .center = true,
+                                             .markup = true});
   }
   PressEnter();
   // The caller lands in the catalogue, also when help was asked for in a book.

@@ -5,6 +5,7 @@
 
 #include "app/reader.h"
 #include "app/translations.h"
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "door/session.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr int kAnswerLength = 7;  // "150:176"
 constexpr int kAnswerSeconds = 90;
 constexpr int kPromptRow = 23;
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kWhite = 7, kBrightWhite = 15;
 
 // A number of one to three digits; -1 for anything else.
 int Number(const std::string& text) {
@@ -29,7 +29,7 @@ int Number(const std::string& text) {
 }
 
 void Say(const std::string& text) {
-  DisplayText(text, kBrightWhite, kRed, 0, 0, kPromptRow, 1, 0, 0, 0, 0);
+  DisplayText(text, {.fg = kBrightWhite, .bg = kRed, .row = kPromptRow, .column = 1});
   WaitSecondsOrKey(1);
   ClearToEndOfLine(kPromptRow, 1, kBlack);  // the viewer's prompt comes back on a clean row
   ReaderState.promptShown = false;
@@ -56,8 +56,16 @@ int32_t GoToLine(const std::string& answer) {
 void GoTo() {
   ClearToEndOfLine(kPromptRow, 1, kBlack);
   DoorSession.newlineOffOnce = 1;  // the answer's line end would scroll the screen
-  GetInput(kAnswerLength, kAnswerSeconds, kBlue, kWhite, 0, "GO TO CHAPTER OR CHAPTER:VERSE: ",
-           kRed, kWhite, kPromptRow, 1, 1);
+  GetInput({.maxLength = kAnswerLength,
+            .timeoutSeconds = kAnswerSeconds,
+            .echoFg = kBlue,
+            .echoBg = kWhite,
+            .prompt = "GO TO CHAPTER OR CHAPTER:VERSE: ",
+            .promptFg = kRed,
+            .promptBg = kWhite,
+            .row = kPromptRow,
+            .column = 1,
+            .echo = true});
   ReaderState.promptShown = false;
   const std::string answer = Trim(DoorSession.inputText);
   if (answer.empty() || answer == "-1") return;  // nothing typed, or the time-out

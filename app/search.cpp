@@ -6,6 +6,7 @@
 
 #include "app/reader.h"
 #include "app/translations.h"
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "door/session.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr int kTextLength = 35;
 constexpr int kTextSeconds = 90;
 constexpr int kPromptRow = 23;
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kWhite = 7, kBrightWhite = 15;
 
 // Upper case of a to z and of the accented letters code page 437 has in both
 // cases, so "espíritu" finds "Espíritu" and "ñ" finds "Ñ".
@@ -44,8 +44,8 @@ void ShowHit(int32_t hit) {
 }
 
 void ShowFailure() {
-  DisplayText("SEARCH FOR " + ReaderState.searchText + " FAILED", kBrightWhite, kRed, 0, 0,
-              kPromptRow, 1, 0, 0, 0, 0);
+  DisplayText("SEARCH FOR " + ReaderState.searchText + " FAILED",
+              {.fg = kBrightWhite, .bg = kRed, .row = kPromptRow, .column = 1});
   WaitSecondsOrKey(1);
   ReaderState.promptShown = false;
 }
@@ -73,8 +73,16 @@ void SearchBook() {
   // The modern style keeps the caller's screen still: the answer's line end
   // would scroll it.
   if (ModernStyle()) DoorSession.newlineOffOnce = 1;
-  GetInput(kTextLength, kTextSeconds, kBlue, kWhite, 0, "SEARCH FOR: ", kRed, kWhite, kPromptRow, 1,
-           1);
+  GetInput({.maxLength = kTextLength,
+            .timeoutSeconds = kTextSeconds,
+            .echoFg = kBlue,
+            .echoBg = kWhite,
+            .prompt = "SEARCH FOR: ",
+            .promptFg = kRed,
+            .promptBg = kWhite,
+            .row = kPromptRow,
+            .column = 1,
+            .echo = true});
   ReaderState.promptShown = false;
   // The input's line end may have scrolled the caller's screen; the bar goes
   // back on row 1.

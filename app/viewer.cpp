@@ -10,6 +10,7 @@
 #include "app/bookmarks.h"
 #include "app/reader.h"
 #include "app/translations.h"
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "door/session.h"
@@ -53,8 +54,6 @@ constexpr int kFirstTextRow = 2;
 constexpr int kPromptRow = 23;
 
 constexpr int kLastTextRow = kFirstTextRow + kPageLines - 1;
-
-constexpr int kBlack = 0, kBlue = 1, kCyan = 3, kRed = 4, kYellow = 14, kBrightWhite = 15;
 
 // Characters 24 and 25 are the PC's up and down arrows.
 const std::string kViewerPrompt =
@@ -106,15 +105,20 @@ void DrawBookRow(int32_t line) {
     const size_t at = SearchFold(record).find(SearchFold(ReaderState.hitText));
     if (at != std::string::npos) {
       const size_t length = ReaderState.hitText.size();
-      DisplayText(record.substr(0, at), kBrightWhite, kBlue, 0, 0, row, 1, 0, 0, 0, 0);
-      DisplayText(record.substr(at, length), kBlack, kCyan, 0, 0, row, static_cast<int>(at) + 1, 0,
-                  0, 0, 0);
-      DisplayText(record.substr(at + length), kBrightWhite, kBlue, 0, 0, row,
-                  static_cast<int>(at + length) + 1, 1, 0, 0, 0);
+      DisplayText(record.substr(0, at), {.fg = kBrightWhite, .bg = kBlue, .row = row, .column = 1});
+      DisplayText(record.substr(at, length),
+                  {.fg = kBlack, .bg = kCyan, .row = row, .column = static_cast<int>(at) + 1});
+      DisplayText(record.substr(at + length), {.fg = kBrightWhite,
+                                               .bg = kBlue,
+                                               .row = row,
+                                               .column = static_cast<int>(at + length) + 1,
+                                               .newLine = true});
       return;
     }
   }
-  DisplayText(record, kBrightWhite, kBlue, 0, 0, row, 1, 1, 1, 0, 0);
+  DisplayText(
+      record,
+      {.fg = kBrightWhite, .bg = kBlue, .row = row, .column = 1, .newLine = true, .center = true});
 }
 
 // The modern style's one-line scroll: the caller's terminal moves the rows,
@@ -308,15 +312,15 @@ void DrawModernTitleBar() {
   const std::string title = ModernTitle();
   std::string& shown = ReaderState.titleShown;
   if (shown.size() != title.size()) {
-    DisplayText(title, kBrightWhite, kRed, 0, 0, 1, 1, 0, 0, 0, 0);
+    DisplayText(title, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
   } else {
     size_t first = 0;
     while (first < title.size() && title[first] == shown[first]) ++first;
     if (first == title.size()) return;
     size_t last = title.size() - 1;
     while (title[last] == shown[last]) --last;
-    DisplayText(title.substr(first, last - first + 1), kBrightWhite, kRed, 0, 0, 1,
-                static_cast<int>(first) + 1, 0, 0, 0, 0);
+    DisplayText(title.substr(first, last - first + 1),
+                {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = static_cast<int>(first) + 1});
   }
   shown = title;
 }
@@ -343,7 +347,7 @@ void DrawTitleBar() {
   // red cell over the first book line, so the bar stops at column 80.
   std::string title = pad + name + pad;
   if (title.size() > 80) title.resize(80);
-  DisplayText(title, kBrightWhite, kRed, 0, 0, 1, 1, 0, 1, 0, 0);
+  DisplayText(title, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1, .center = true});
 }
 
 void LoadBookFile(const std::string& number) {
@@ -380,7 +384,9 @@ void OpenBookAt(const std::string& number, const std::string& bookName, int32_t 
     // sysop; the caller is back at the catalogue after Enter.
     session_log::Write("book " + number + " (" + bookName + ") is not installed: " +
                        ResolvedForLog(path) + " is missing");
-    DisplayText("This book is not installed", 12, 0, 0, 1, 12, 1, 1, 1, 0, 0);
+    DisplayText(
+        "This book is not installed",
+        {.fg = kBrightRed, .beep = true, .row = 12, .column = 1, .newLine = true, .center = true});
     PressEnter();
     return;
   }
@@ -433,9 +439,10 @@ void ViewerLoop() {
   for (;;) {
     // The modern prompt stays as long as nothing drew over it.
     if (drawPrompt && !ModernStyle()) {
-      DisplayText(kViewerPrompt, kBrightWhite, kBlack, 0, 0, kPromptRow, 1, 0, 0, 0, 1);
+      DisplayText(kViewerPrompt,
+                  {.fg = kBrightWhite, .row = kPromptRow, .column = 1, .markup = true});
     } else if (drawPrompt && !ReaderState.promptShown) {
-      DisplayText(kModernViewerPrompt, kBrightWhite, kBlack, 0, 0, kPromptRow, 1, 0, 0, 0, 0);
+      DisplayText(kModernViewerPrompt, {.fg = kBrightWhite, .row = kPromptRow, .column = 1});
       ReaderState.promptShown = true;
     }
     checks.Run();

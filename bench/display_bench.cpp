@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "door/session.h"
 #include "platform/memory_system.h"
@@ -48,7 +49,12 @@ void StartSession(platform::MemorySystem& system) {
 
 void ShowPage(const std::vector<std::string>& lines) {
   for (int i = 0; i < kPageLines; ++i) {
-    DisplayText(lines[i], 15, 1, 0, 0, 2 + i, 1, 1, 0, 0, 1);
+    DisplayText(lines[i], {.fg = kBrightWhite,
+                           .bg = kBlue,
+                           .row = 2 + i,
+                           .column = 1,
+                           .newLine = true,
+                           .markup = true});
   }
 }
 

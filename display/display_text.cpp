@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display/colors.h"
 #include "door/session.h"
 #include "platform/conversions.h"
 #include "platform/error_table.h"
@@ -289,7 +290,7 @@ void DisplayText(const std::string& text, int foreground, int background, int bl
   DoorSession.cursorColumn = static_cast<int16_t>(std::min<int64_t>(endColumn, kLastColumn));
   if (newLine) NewLine(1);
 
-  platform::Current().Screen().SetColor(15, 0);
+  platform::Current().Screen().SetColor(kBrightWhite, kBlack);
   DoorSession.markupOffOnce = 0;
 }
 

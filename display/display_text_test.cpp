@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "display/colors.h"
 #include "door/memory_door.h"
 #include "door/session.h"
 #include "platform/run_time_error.h"
@@ -89,25 +90,28 @@ TEST_F(DisplayTextTest, StripMarkupPrefixes) {
 }
 
 TEST_F(DisplayTextTest, WorkedExampleToTheCaller) {
-  std::string sent = Sent([] { DisplayText("A }B} C", 14, 0, 0, 0, 5, 1, 0, 0, 0, 1); });
+  std::string sent =
+      Sent([] { DisplayText("A }B} C", {.fg = kYellow, .row = 5, .column = 1, .markup = true}); });
   EXPECT_EQ(sent,
             At(5, 1) + C("1;33;40") + "A " + R + C("1;37;40") + "B" + R + C("1;33;40") + " C" + R);
   EXPECT_EQ(DoorSession.cursorRow, 5);
   EXPECT_EQ(DoorSession.cursorColumn, 6);
 
-  sent = Sent([] { DisplayText("A *}B} C", 14, 0, 0, 0, 5, 1, 0, 0, 0, 1); });
+  sent =
+      Sent([] { DisplayText("A *}B} C", {.fg = kYellow, .row = 5, .column = 1, .markup = true}); });
   EXPECT_EQ(sent,
             At(5, 1) + C("1;33;40") + "A " + R + C("0;37;40") + "B" + R + C("1;33;40") + " C" + R);
   EXPECT_EQ(DoorSession.cursorColumn, 6);
 
-  sent = Sent([] { DisplayText("A %}B} C", 14, 0, 0, 0, 5, 1, 0, 0, 0, 1); });
+  sent =
+      Sent([] { DisplayText("A %}B} C", {.fg = kYellow, .row = 5, .column = 1, .markup = true}); });
   EXPECT_EQ(sent, At(5, 1) + C("1;33;40") + "A " + R + C("1;37;40") + C("5;37;40") + "B" + R +
                       C("1;33;40") + " C" + R);
   EXPECT_EQ(DoorSession.cursorColumn, 6);
 }
 
 TEST_F(DisplayTextTest, WorkedExampleOnTheLocalScreen) {
-  DisplayText("A }B} C", 14, 0, 0, 0, 5, 1, 0, 0, 0, 1);
+  DisplayText("A }B} C", {.fg = kYellow, .row = 5, .column = 1, .markup = true});
   EXPECT_EQ(Screen().RowText(5).substr(0, 6), "A B C ");
   const uint8_t attrs[] = {0x0E, 0x0E, 0x0F, 0x0E, 0x0E, 0x07};
   for (int column = 1; column <= 6; ++column) {
@@ -165,7 +169,13 @@ TEST_F(DisplayTextTest, MarkupAndColourCases) {
     DoorSession.ansiTerminal = static_cast<int16_t>(c.ansiTerminal);
     DoorSession.ansiColor = static_cast<int16_t>(c.ansiColor);
     std::string sent = Sent([&] {
-      DisplayText(c.text, c.foreground, c.background, c.blink, c.beep, 1, 1, 0, 0, 0, c.markup);
+      DisplayText(c.text, {.fg = c.foreground,
+                           .bg = c.background,
+                           .blink = c.blink,
+                           .beep = c.beep,
+                           .row = 1,
+                           .column = 1,
+                           .markup = c.markup});
     });
     EXPECT_EQ(sent, c.expected) << c.name;
     EXPECT_EQ(DoorSession.cursorColumn, c.endColumn) << c.name;
@@ -179,7 +189,10 @@ TEST_F(DisplayTextTest, CaseModes) {
     const char* shown;
   } cases[] = {{1, "MIXED }CASE}"}, {-1, "mixed }case}"}, {0, "Mixed }Case}"}, {2, "Mixed }Case}"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(Sent([&] { DisplayText("Mixed }Case}", 7, 0, 0, 0, 1, 1, 0, 0, c.caseMode, 0); }),
+    EXPECT_EQ(Sent([&] {
+                DisplayText("Mixed }Case}",
+                            {.fg = kWhite, .row = 1, .column = 1, .caseMode = c.caseMode});
+              }),
               c.shown)
         << c.caseMode;
   }
@@ -187,7 +200,7 @@ TEST_F(DisplayTextTest, CaseModes) {
 
 TEST_F(DisplayTextTest, MarkupOffOnceCoversOneCall) {
   DoorSession.markupOffOnce = 1;
-  EXPECT_EQ(Sent([] { DisplayText("}B}", 7, 0, 0, 0, 2, 1, 0, 0, 0, 1); }),
+  EXPECT_EQ(Sent([] { DisplayText("}B}", {.fg = kWhite, .row = 2, .column = 1, .markup = true}); }),
             At(2, 1) + C("0;37;40") + "}B}" + R);
   EXPECT_EQ(DoorSession.markupOffOnce, 0);
   EXPECT_EQ(DoorSession.cursorColumn, 4);
@@ -195,11 +208,13 @@ TEST_F(DisplayTextTest, MarkupOffOnceCoversOneCall) {
   // The prefix strip still shortens the plain copy, and with it the cursor.
   DoorSession.markupOffOnce = 1;
   DoorSession.ansiTerminal = 0;
-  EXPECT_EQ(Sent([] { DisplayText("*}B}", 7, 0, 0, 0, 2, 1, 0, 0, 0, 1); }), "B}");
+  EXPECT_EQ(
+      Sent([] { DisplayText("*}B}", {.fg = kWhite, .row = 2, .column = 1, .markup = true}); }),
+      "B}");
   EXPECT_EQ(DoorSession.cursorColumn, 3);
 
   DoorSession.ansiTerminal = -1;
-  EXPECT_EQ(Sent([] { DisplayText("}B}", 7, 0, 0, 0, 2, 1, 0, 0, 0, 1); }),
+  EXPECT_EQ(Sent([] { DisplayText("}B}", {.fg = kWhite, .row = 2, .column = 1, .markup = true}); }),
             At(2, 1) + C("0;37;40") + R + C("1;37;40") + "B" + R + C("0;37;40") + R);
 }
 
@@ -220,7 +235,8 @@ TEST_F(DisplayTextTest, PositionsAreClamped) {
   for (const Case& c : cases) {
     DoorSession.cursorRow = 5;
     DoorSession.cursorColumn = 10;
-    std::string sent = Sent([&] { DisplayText(c.text, 7, 0, 0, 0, c.row, c.column, 0, 0, 0, 0); });
+    std::string sent =
+        Sent([&] { DisplayText(c.text, {.fg = kWhite, .row = c.row, .column = c.column}); });
     EXPECT_EQ(sent.substr(0, sent.find('f') + 1), At(c.drawnRow, c.drawnColumn))
         << c.row << "," << c.column;
     EXPECT_EQ(DoorSession.cursorRow, c.drawnRow) << c.row << "," << c.column;
@@ -236,14 +252,18 @@ TEST_F(DisplayTextTest, Centring) {
       {0, 1, 40}, {81, 1, 10}, {120, 1, 10}, {13, 2, 10}, {13, -1, 10},
   };
   for (const Case& c : cases) {
-    std::string sent = Sent(
-        [&] { DisplayText(std::string(c.length, 'c'), 7, 0, 0, 0, 4, 10, 0, c.center, 0, 0); });
+    std::string sent = Sent([&] {
+      DisplayText(std::string(c.length, 'c'),
+                  {.fg = kWhite, .row = 4, .column = 10, .center = c.center});
+    });
     EXPECT_EQ(sent.substr(0, sent.find('f') + 1), At(4, c.column))
         << c.length << " center " << c.center;
   }
   // The plain copy is measured: markup characters do not count.
-  std::string sent =
-      Sent([] { DisplayText("}" + std::string(13, 'c') + "}", 7, 0, 0, 0, 4, 10, 0, 1, 0, 1); });
+  std::string sent = Sent([] {
+    DisplayText("}" + std::string(13, 'c') + "}",
+                {.fg = kWhite, .row = 4, .column = 10, .center = true, .markup = true});
+  });
   EXPECT_EQ(sent.substr(0, sent.find('f') + 1), At(4, 33));
 }
 
@@ -279,20 +299,26 @@ TEST_F(DisplayTextTest, WithoutAnsiMovesForwardAreLineEndsAndBlanks) {
                  std::to_string(c.row) + "," + std::to_string(c.column));
     DoorSession.cursorRow = static_cast<int16_t>(c.fromRow);
     DoorSession.cursorColumn = static_cast<int16_t>(c.fromColumn);
-    EXPECT_EQ(Sent([&] { DisplayText("x", 7, 0, 0, 0, c.row, c.column, 0, c.center, 0, 0); }),
+    EXPECT_EQ(Sent([&] {
+                DisplayText("x",
+                            {.fg = kWhite, .row = c.row, .column = c.column, .center = c.center});
+              }),
               c.sent);
   }
   // An ANSI caller gets the position as before.
   DoorSession.ansiTerminal = -1;
   DoorSession.cursorRow = 1;
   DoorSession.cursorColumn = 1;
-  EXPECT_EQ(Sent([] { DisplayText("x", 7, 0, 0, 0, 3, 5, 0, 0, 0, 0); }).rfind(At(3, 5), 0), 0u);
+  EXPECT_EQ(
+      Sent([] { DisplayText("x", {.fg = kWhite, .row = 3, .column = 5}); }).rfind(At(3, 5), 0), 0u);
 }
 
 TEST_F(DisplayTextTest, LocalCopyFollowsTheLocalDisplayFlag) {
   DoorSession.localDisplayOn = 0;
   auto before = Screen().Cells();
-  std::string sent = Sent([] { DisplayText("unseen", 7, 0, 0, 1, 3, 1, 1, 0, 0, 0); });
+  std::string sent = Sent([] {
+    DisplayText("unseen", {.fg = kWhite, .beep = true, .row = 3, .column = 1, .newLine = true});
+  });
   EXPECT_EQ(Screen().Cells(), before);
   EXPECT_EQ(sent, At(3, 1) + C("0;37;40") + "unseen" + R + "\a\r\n");
 
@@ -300,8 +326,8 @@ TEST_F(DisplayTextTest, LocalCopyFollowsTheLocalDisplayFlag) {
   // in the local colour the previous call left (15 on 0).
   DoorSession.localDisplayOn = -1;
   DoorSession.ansiTerminal = 0;
-  DisplayText("first", 7, 0, 0, 0, 6, 1, 0, 0, 0, 0);
-  DisplayText("p}l}ain", 2, 0, 0, 1, 8, 20, 0, 0, 0, 1);
+  DisplayText("first", {.fg = kWhite, .row = 6, .column = 1});
+  DisplayText("p}l}ain", {.fg = kGreen, .beep = true, .row = 8, .column = 20, .markup = true});
   EXPECT_EQ(Screen().RowText(8).substr(19, 6), "plain ");
   EXPECT_EQ(Screen().AttrAt(8, 20), 0x0F);
   EXPECT_EQ(Screen().Bells(), 0);  // the bell goes to the caller only
@@ -310,7 +336,7 @@ TEST_F(DisplayTextTest, LocalCopyFollowsTheLocalDisplayFlag) {
 TEST_F(DisplayTextTest, LocalModeSendsNothing) {
   DoorSession.localMode = 1;
   std::string sent = Sent([] {
-    DisplayText("local", 7, 0, 0, 1, 23, 1, 1, 0, 0, 0);
+    DisplayText("local", {.fg = kWhite, .beep = true, .row = 23, .column = 1, .newLine = true});
     NewLine(2);
   });
   EXPECT_EQ(sent, "");
@@ -365,9 +391,15 @@ TEST_F(DisplayTextTest, NewLineAtRow23ScrollsOnlyTheDoorRows) {
 TEST_F(DisplayTextTest, FullRowsWithLineEndsDoNotScrollThePage) {
   // The viewer's page: a title on row 1, 80-character lines on rows 2 to 22,
   // each with a line end.
-  DisplayText(std::string(80, 'T'), 15, 4, 0, 0, 1, 1, 0, 1, 0, 0);
+  DisplayText(std::string(80, 'T'),
+              {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1, .center = true});
   for (int row = 2; row <= 22; ++row) {
-    DisplayText(std::string(80, static_cast<char>('a' + row)), 15, 1, 0, 0, row, 1, 1, 1, 0, 0);
+    DisplayText(std::string(80, static_cast<char>('a' + row)), {.fg = kBrightWhite,
+                                                                .bg = kBlue,
+                                                                .row = row,
+                                                                .column = 1,
+                                                                .newLine = true,
+                                                                .center = true});
   }
   EXPECT_EQ(Screen().RowText(1), std::string(80, 'T'));
   EXPECT_EQ(Screen().AttrAt(1, 1), 0x4F);
@@ -387,7 +419,8 @@ TEST_F(DisplayTextTest, CarrierLostWhileSendingEndsTheDoor) {
   PortArmCarrierSignal(OnCarrierLost);
   door.system.HangUp();
   DoorSession.cursorColumn = 1;
-  bool ended = door.Run([] { DisplayText("gone", 7, 0, 0, 0, 4, 1, 1, 0, 0, 0); });
+  bool ended =
+      door.Run([] { DisplayText("gone", {.fg = kWhite, .row = 4, .column = 1, .newLine = true}); });
   EXPECT_TRUE(ended);
   EXPECT_TRUE(g_carrierLost);
   EXPECT_EQ(DoorSession.cursorColumn, 1);  // nothing after the send ran

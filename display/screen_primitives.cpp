@@ -1,5 +1,6 @@
 #include "display/screen_primitives.h"
 
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/pc_font.h"
 #include "display/status_lines.h"
@@ -59,7 +60,7 @@ void ClearToEndOfLine(int row, int column, int background) {
   // is row 23 (the prompt row), and the cursor is put back below anyway.
   if (DoorSession.localDisplayOn == -1) WriteConsole(row, column, clear);
   if (DoorSession.localMode == 0) {
-    DisplayText("", 0, 0, 0, 0, row, column, 0, 0, 0, 0);
+    DisplayText("", {.row = row, .column = column});
     // A terminal without ANSI gets no erase: it cannot be put back on a row
     // it has left, so blanks would land wherever its text stream stands and
     // push on the text shown there (DisplayText has moved it forward only).
@@ -69,7 +70,7 @@ void ClearToEndOfLine(int row, int column, int background) {
   // caller's DisplayText above did not run to move the output cursor there.
   DoorSession.cursorRow = static_cast<int16_t>(row);
   DoorSession.cursorColumn = static_cast<int16_t>(column);
-  DisplayText("", 0, 0, 0, 0, DoorSession.cursorRow, DoorSession.cursorColumn, 0, 0, 0, 0);
+  DisplayText("", {.row = DoorSession.cursorRow, .column = DoorSession.cursorColumn});
   Screen().SetCursor(DoorSession.cursorRow, DoorSession.cursorColumn);
 }
 
@@ -124,6 +125,6 @@ void LocalBell() { LocalText("\a"); }
 
 void LocalClear() {
   platform::LocalScreen& screen = platform::Current().Screen();
-  screen.SetColor(7, 0);
+  screen.SetColor(kWhite, kBlack);
   screen.ClearWindow();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/attributes.h"
+#include "display/colors.h"
 #include "door/session.h"
 #include "platform/conversions.h"
 #include "platform/system.h"
@@ -35,14 +36,14 @@ int Put(int row, int column, const std::string& text, uint8_t attribute) {
   return column;
 }
 
-uint8_t StatusAttribute() { return static_cast<uint8_t>(PackAttribute(0, 7)); }
+uint8_t StatusAttribute() { return static_cast<uint8_t>(PackAttribute(kBlack, kWhite)); }
 
 // The node number in yellow on red, padded to two cells below 10.
 int PutNodeNumber() {
   int node = DoorSession.nodeNumber;
   std::string text = std::to_string(node);
   if (node < 10) text += ' ';
-  return Put(kStatusRow, 1, text, static_cast<uint8_t>(PackAttribute(14, 4)));
+  return Put(kStatusRow, 1, text, static_cast<uint8_t>(PackAttribute(kYellow, kRed)));
 }
 
 // A minute figure right-aligned to end at column 73: four positions from
@@ -87,7 +88,7 @@ void BeginBottomRows() {
 void EndBottomRows() {
   platform::LocalScreen& screen = Screen();
   screen.SetWindow(1, kLastOutputRow);
-  screen.SetColor(15, 0);
+  screen.SetColor(kBrightWhite, kBlack);
   screen.SetCursor(DoorSession.cursorRow, DoorSession.cursorColumn);
   screen.SetCursorVisible(true);
 }
@@ -121,7 +122,7 @@ void DrawStatusLines() {
   Put(kStatusRow, column > centre ? column + 2 : centre, product, attr);
   PutMinutes(kStatusRow, s.minutesUsed);
   if (PcboardKind()) {
-    Put(kStatusRow, 74, s.sysopFlag, static_cast<uint8_t>(PackAttribute(16, 7)));
+    Put(kStatusRow, 74, s.sysopFlag, static_cast<uint8_t>(PackAttribute(kBlink + kBlack, kWhite)));
   }
   Put(kStatusRow, 75, s.logonTime, attr);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/attributes.h"
+#include "display/colors.h"
 #include "display/screen_primitives.h"
 #include "door/session_log.h"
 #include "platform/conversions.h"
@@ -42,15 +43,15 @@ void PrintLocal(const std::string& text, int attribute) {
 void ShowErrorScreen(const std::string& message) {
   platform::LocalScreen& screen = platform::Current().Screen();
   screen.SetWindow(1, 23);
-  screen.SetColor(15, 0);
+  screen.SetColor(kBrightWhite, kBlack);
   screen.ClearWindow();
   screen.Teletype(7);  // the bell
-  DrawBigText("ERROR!", "#", kBannerRow, kBannerColumn, PackAttribute(31, 4));
+  DrawBigText("ERROR!", "#", kBannerRow, kBannerColumn, PackAttribute(kBlink + kBrightWhite, kRed));
   screen.SetCursor(kMessageRow, kMessageColumn);
-  PrintLocal(message, PackAttribute(28, 0));
-  PrintLocal("  Aborting.......", PackAttribute(15, 0));
+  PrintLocal(message, PackAttribute(kBlink + kBrightRed, kBlack));
+  PrintLocal("  Aborting.......", PackAttribute(kBrightWhite, kBlack));
   screen.SetCursor(kMessageRow + 1, 1);  // the line end
-  screen.SetColor(15, 0);
+  screen.SetColor(kBrightWhite, kBlack);
 }
 
 // One line appended to GHOUSE.ERR in the current directory. A failure here is

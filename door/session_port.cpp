@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "door/session.h"
@@ -24,8 +25,10 @@ void OpenSessionPort() {
   if (DoorSession.useFossil == 1) {
     PortOpen(DoorSession.comPort, DoorSession.fossilStatus, 0, 0, 0, kFlowControl, 1);
     if (DoorSession.fossilStatus == kFossilSignature) return;
-    ClearScreen(0);
-    DisplayText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+    ClearScreen(kBlack);
+    DisplayText(
+        "Fossil driver not initialized!",
+        {.fg = kBrightRed, .blink = true, .row = 10, .column = 1, .newLine = true, .center = true});
     session_log::NoteEnd("the FOSSIL-style open of COM" + std::to_string(DoorSession.comPort) +
                          " failed");
     WaitSeconds(5);

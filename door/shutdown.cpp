@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "door/command_line.h"
 #include "door/error_trap.h"
@@ -29,9 +30,10 @@ std::string CentringBlanks(const std::string& plain) {
 // for an ANSI caller, else preceded by the blanks of its plain form.
 void FarewellLine(const std::string& text, const std::string& plain, int foreground, int newLine) {
   if (DoorSession.ansiTerminal == -1) {
-    DisplayText(text, foreground, 0, 0, 0, 0, 0, newLine, 1, 0, 1);
+    DisplayText(text, {.fg = foreground, .newLine = newLine, .center = true, .markup = true});
   } else {
-    DisplayText(CentringBlanks(plain) + text, foreground, 0, 0, 0, 0, 0, newLine, 0, 0, 1);
+    DisplayText(CentringBlanks(plain) + text,
+                {.fg = foreground, .newLine = newLine, .markup = true});
   }
 }
 
@@ -39,11 +41,12 @@ void Farewell() {
   const std::string& product = DoorSession.productName;
   const std::string bbs = Trim(DoorSession.bbsName);
   NewLine(1);
-  FarewellLine("Thank you for using ^" + product + "^", "Thank YOU FOR USING " + product, 14, 1);
+  FarewellLine("Thank you for using ^" + product + "^", "Thank YOU FOR USING " + product, kYellow,
+               1);
   NewLine(1);
   FarewellLine("Please wait while |" + bbs + "| reloads.", "PLEASE WAIT WHILE " + bbs + " RELOADS.",
-               11, 0);
-  DisplayText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+               kBrightCyan, 0);
+  DisplayText(" ", {.fg = kBrightWhite, .newLine = true});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/attributes.h"
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "display/status_lines.h"
@@ -58,7 +59,7 @@ void RequireDos3() {
 [[noreturn]] void NoConfigurationFile() {
   LocalClear();
   LocalBell();
-  DrawBigText("ERROR!", "#", 8, 20, PackAttribute(31, 4));
+  DrawBigText("ERROR!", "#", 8, 20, PackAttribute(kBlink + kBrightWhite, kRed));
   platform::Current().Screen().SetCursor(20, 20);
   LocalText("No Configuration file has been specified!");
   session_log::NoteEnd("no configuration file was given (lampwright --help shows the forms)");

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "display/attributes.h"
+#include "display/colors.h"
 #include "display/screen_primitives.h"
 #include "door/configuration.h"
 #include "door/error_trap.h"
@@ -150,7 +151,7 @@ void WriteDropFile() {
   // exit carries on.
   LocalBell();
   LocalClear();
-  DrawBigText("ERROR!", "#", 8, 20, PackAttribute(31, 4));
+  DrawBigText("ERROR!", "#", 8, 20, PackAttribute(kBlink + kBrightWhite, kRed));
   platform::Current().Screen().SetCursor(20, 20);
   LocalText("Error writing System File!!");
   WaitSeconds(4);
@@ -175,7 +176,7 @@ void RequireDropFile(const std::string& path, int tag) {
   LocalClear();
   LocalBell();
   platform::LocalScreen& screen = platform::Current().Screen();
-  screen.SetColor(12, 0);
+  screen.SetColor(kBrightRed, kBlack);
   screen.SetCursor(19, 20);
   LocalText("Error reading System File!!");
   WaitSeconds(4);

@@ -81,8 +81,16 @@ int FuzzDisplayText(const uint8_t* data, size_t size) {
         const int markup = input.Small();
         const std::string text = input.Bytes();
         if (text.find('\x1b') != std::string::npos) doorEscapesOnly = false;
-        DisplayText(text, foreground, background, blink, beep, row, column, newLine, center,
-                    caseMode, markup);
+        DisplayText(text, {.fg = foreground,
+                           .bg = background,
+                           .blink = blink,
+                           .beep = beep,
+                           .row = row,
+                           .column = column,
+                           .newLine = newLine,
+                           .center = center,
+                           .caseMode = caseMode,
+                           .markup = markup});
         if (DoorSession.markupOffOnce != 0) fuzz::Fail("markupOffOnce outlived its call");
       }
       ExpectCursor();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/attributes.h"
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "display/status_lines.h"
@@ -58,7 +59,7 @@ void Resume(const Interrupted& saved) {
   RedrawScreen(saved.image);
   s.cursorRow = saved.cursorRow;
   s.cursorColumn = saved.cursorColumn;
-  DisplayText("", 15, 0, 0, 0, s.cursorRow, s.cursorColumn, 0, 0, 0, 0);
+  DisplayText("", {.fg = kBrightWhite, .row = s.cursorRow, .column = s.cursorColumn});
   s.inputText = saved.inputText;
   s.newlineOffOnce = saved.newlineOffOnce;
 }
@@ -74,8 +75,8 @@ void SysopChat() {
   s.localDisplayOn = -1;
   Interrupted saved = SaveInterrupted();
 
-  ClearScreen(0);
-  DisplayText("Sysop CHAT active at " + ClockHoursMinutes(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  ClearScreen(kBlack);
+  DisplayText("Sysop CHAT active at " + ClockHoursMinutes(), {.fg = kBrightWhite, .newLine = true});
   int startMinute = platform::MinuteOfDay();
   s.chatActive = 1;
   s.cursorRow = 3;
@@ -88,12 +89,12 @@ void SysopChat() {
   for (;;) {
     screen.SetCursor(s.cursorRow, s.cursorColumn);
     if (s.inputText == kEscapeText) break;
-    GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    GetInput({.echoFg = kBrightGreen, .autoReturn = true, .promptFg = kBrightCyan, .echo = true});
   }
 
   s.inputText.clear();
   NewLine(2);
-  DisplayText("Sysop CHAT ended at " + ClockHoursMinutes(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DisplayText("Sysop CHAT ended at " + ClockHoursMinutes(), {.fg = kBrightWhite, .newLine = true});
 
   // The chat does not count against the caller's time.
   int minutes = platform::MinuteOfDay() - startMinute;
@@ -104,7 +105,7 @@ void SysopChat() {
   s.chatActive = 0;
   s.localDisplayOn = displayWas;
   if (s.localDisplayOn != -1) {
-    screen.SetColor(7, 0);
+    screen.SetColor(kWhite, kBlack);
     screen.SetWindow(1, 25);
     screen.ClearWindow();
   }
@@ -118,7 +119,7 @@ void DosShell() {
   Interrupted saved = SaveInterrupted();
 
   NewLine(1);
-  DisplayText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DisplayText("Sysop has exited to DOS ...", {.fg = kBrightRed, .newLine = true});
   NewLine(1);
 
   system.Screen().SetWindow(1, 25);
@@ -132,14 +133,15 @@ void DosShell() {
   // The time in the shell is not the caller's inactivity.
   s.lastKeyTime = SecondsSinceMidnight();
 
-  ClearScreen(0);
+  ClearScreen(kBlack);
   NewLine(2);
-  DisplayText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  DisplayText("I'm back. Thanks for waiting!",
+              {.fg = kBrightCyan, .newLine = true, .center = true});
   Resume(saved);
 }
 
 void RedrawScreen(const ScreenImage& image) {
-  ClearScreen(0);
+  ClearScreen(kBlack);
   int previousFg = 0;
   int previousBg = 0;
   UnpackAttribute(image[0] >> 8, previousFg, previousBg);
@@ -148,7 +150,7 @@ void RedrawScreen(const ScreenImage& image) {
   std::string run;
 
   auto show = [](const std::string& text, int fg, int bg, bool blink, bool newLine) {
-    DisplayText(text, fg, bg, blink ? 1 : 0, 0, 0, 0, newLine ? 1 : 0, 0, 0, 0);
+    DisplayText(text, {.fg = fg, .bg = bg, .blink = blink ? 1 : 0, .newLine = newLine ? 1 : 0});
   };
 
   for (int row = 1; row <= kRepaintRows; ++row) {

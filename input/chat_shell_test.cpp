@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/status_lines.h"
 #include "door/session.h"
@@ -27,8 +28,16 @@ class ChatShellTest : public InputTest {
 
   // The book menu's prompt on row 23 (no time-out); returns the answer.
   std::string Menu(int32_t timeout = 0) {
-    EXPECT_FALSE(Run([&] { GetInput(3, timeout, 15, 0, 0, "Book? ", 4, 0, 23, 1, 1); }))
-        << "the door ended";
+    EXPECT_FALSE(Run([&] {
+      GetInput({.maxLength = 3,
+                .timeoutSeconds = timeout,
+                .echoFg = kBrightWhite,
+                .prompt = "Book? ",
+                .promptFg = kRed,
+                .row = 23,
+                .column = 1,
+                .echo = true});
+    })) << "the door ended";
     return DoorSession.inputText;
   }
 
@@ -105,7 +114,7 @@ TEST_F(ChatShellTest, CallersEscDoesNotEndTheChat) {
   system.CallerSends(kEsc, 2);
   system.CallerSends(kEsc + "[21~" + kEsc + "\r", 3);
   system.SetTimeLimit(20);  // no sysop Esc: the chat is still on when the test stops it
-  EXPECT_THROW(Run([] { GetInput(0, 0, 15, 0, 0, "", 4, 0, 0, 0, 1); }),
+  EXPECT_THROW(Run([] { GetInput({.echoFg = kBrightWhite, .promptFg = kRed, .echo = true}); }),
                platform::TimelineExhausted);
   EXPECT_EQ(DoorSession.chatActive, 1);
   EXPECT_EQ(Received().find("Sysop CHAT ended"), std::string::npos);
@@ -215,7 +224,7 @@ TEST_F(ChatShellTest, CallersFunctionKeySequencesStartNothing) {
   for (const std::string& s : sequences) bytes += s;
   system.CallerSends(bytes);
   system.CallerSends("\r", 1);
-  EXPECT_FALSE(Run([] { GetInput(0, 0, 15, 0, 0, "", 4, 0, 0, 0, 1); }));
+  EXPECT_FALSE(Run([] { GetInput({.echoFg = kBrightWhite, .promptFg = kRed, .echo = true}); }));
   EXPECT_EQ(system.ShellRuns(), 0);
   EXPECT_EQ(Received().find("Sysop CHAT"), std::string::npos);
   EXPECT_EQ(Received().find("exited to DOS"), std::string::npos);
@@ -224,9 +233,10 @@ TEST_F(ChatShellTest, CallersFunctionKeySequencesStartNothing) {
 
 TEST_F(ChatShellTest, ShellRoundTripRepaintsTheCallersRowsInTheirColours) {
   ASSERT_FALSE(Run([] {
-    DisplayText("Genesis", 14, 1, 0, 0, 2, 5, 0, 0, 0, 0);
-    DisplayText("Exodus", 12, 0, 1, 0, 3, 70, 0, 0, 0, 0);  // blinking
-    DisplayText("~Leviticus~ and {Numbers}", 7, 4, 0, 0, 12, 1, 0, 0, 0, 1);
+    DisplayText("Genesis", {.fg = kYellow, .bg = kBlue, .row = 2, .column = 5});
+    DisplayText("Exodus", {.fg = kBrightRed, .blink = true, .row = 3, .column = 70});  // blinking
+    DisplayText("~Leviticus~ and {Numbers}",
+                {.fg = kWhite, .bg = kRed, .row = 12, .column = 1, .markup = true});
   }));
   bool shellRan = false;
   system.SetShell([&] {
@@ -246,7 +256,14 @@ TEST_F(ChatShellTest, ShellRoundTripRepaintsTheCallersRowsInTheirColours) {
   DoorSession.newlineOffOnce = 1;  // keep the final screen still for the comparison
   std::string answer;
   ASSERT_FALSE(Run([&] {
-    GetInput(2, 0, 15, 0, 1, "Book? ", 4, 0, 23, 1, 1);
+    GetInput({.maxLength = 2,
+              .echoFg = kBrightWhite,
+              .autoReturn = true,
+              .prompt = "Book? ",
+              .promptFg = kRed,
+              .row = 23,
+              .column = 1,
+              .echo = true});
     answer = DoorSession.inputText;
   }));
   EXPECT_TRUE(shellRan);
@@ -264,7 +281,7 @@ TEST_F(ChatShellTest, ShellRoundTripRepaintsTheCallersRowsInTheirColours) {
 TEST_F(ChatShellTest, ShellThatCannotStartGoesToTheErrorTrap) {
   system.SetShell([] { return false; });
   system.LocalKey(kF5, 1);
-  EXPECT_TRUE(Run([] { GetInput(0, 0, 15, 0, 0, "", 4, 0, 0, 0, 1); }));
+  EXPECT_TRUE(Run([] { GetInput({.echoFg = kBrightWhite, .promptFg = kRed, .echo = true}); }));
   EXPECT_NE(door.ReadFile("GHOUSE.ERR").find("ERROR #  7  in Line 212 "), std::string::npos);
 }
 

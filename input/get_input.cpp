@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "display/status_lines.h"
@@ -116,7 +117,7 @@ void Backspace(InputCall& call) {
     call.segmentsLength -= static_cast<int>(s.inputText.size());
     if (s.cursorRow > 1) --s.cursorRow;
     s.cursorColumn = static_cast<int16_t>(s.inputText.size()) + (first ? call.startColumn : 1);
-    DisplayText("", 15, 0, 0, 0, s.cursorRow, s.cursorColumn, 0, 0, 0, 0);
+    DisplayText("", {.fg = kBrightWhite, .row = s.cursorRow, .column = s.cursorColumn});
   }
 }
 
@@ -131,10 +132,13 @@ void WordWrap(InputCall& call) {
   call.segmentsLength += static_cast<int>(blank + 1);
   s.cursorColumn -= static_cast<int16_t>(tail.size());
   s.markupOffOnce = 1;
-  DisplayText(std::string(tail.size(), ' '), call.echoFg, call.echoBg, 0, 0, s.cursorRow,
-              s.cursorColumn, 1, 0, 0, 0);
+  DisplayText(std::string(tail.size(), ' '), {.fg = call.echoFg,
+                                              .bg = call.echoBg,
+                                              .row = s.cursorRow,
+                                              .column = s.cursorColumn,
+                                              .newLine = true});
   s.markupOffOnce = 1;
-  DisplayText(tail, call.echoFg, call.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  DisplayText(tail, {.fg = call.echoFg, .bg = call.echoBg});
   s.inputText = tail;
 }
 
@@ -144,10 +148,10 @@ Step TypeCharacter(InputCall& call, const std::string& key) {
   s.markupOffOnce = 1;
   if (call.maxLength > 0 && call.autoReturn == 0 && call.AnswerLength() >= call.maxLength) {
     // Full field: the caller hears the bell, nothing is taken.
-    DisplayText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+    DisplayText("", {.fg = kBrightWhite, .beep = true});
     return Step::kGoOn;
   }
-  if (call.echo == 1) DisplayText(key, call.echoFg, call.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  if (call.echo == 1) DisplayText(key, {.fg = call.echoFg, .bg = call.echoBg});
   s.markupOffOnce = 0;
   s.inputText += key;
   if (s.cursorColumn >= kLastColumn) WordWrap(call);
@@ -198,7 +202,7 @@ void LocalDisplayOff() {
   platform::LocalScreen& screen = platform::Current().Screen();
   DoorSession.localDisplayOn = 0;
   screen.SetWindow(1, 25);
-  screen.SetColor(7, 0);
+  screen.SetColor(kWhite, kBlack);
   screen.SetCursor(1, 1);
   screen.SetCursorVisible(false);
   screen.ClearWindow();
@@ -210,7 +214,7 @@ void LocalDisplayOn() {
   screen.SetWindow(1, 25);
   screen.FillRow(24, 0x70);  // black on white, as the status lines are drawn
   screen.FillRow(25, 0x70);
-  screen.SetColor(7, 0);
+  screen.SetColor(kWhite, kBlack);
   screen.SetWindow(1, 23);
   screen.SetCursor(1, 1);
   screen.SetCursorVisible(true);
@@ -374,7 +378,8 @@ void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int
   call.echo = echo;
   call.startTime = Now();
   s.lastKeyTime = call.startTime;
-  DisplayText(prompt, promptFg, promptBg, 0, 0, row, column, 0, 0, 0, 1);
+  DisplayText(prompt,
+              {.fg = promptFg, .bg = promptBg, .row = row, .column = column, .markup = true});
   call.startColumn = s.cursorColumn;
 
   for (;;) {

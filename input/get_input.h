@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "display/colors.h"
+
 /// KeyCode of a key text: first character's code + 256 x the second's.
 int KeyCode(const std::string& key);
 
@@ -26,6 +28,28 @@ class KeyLoopChecks {
 void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int autoReturn,
               const std::string& prompt, int promptFg, int promptBg, int row, int column,
               int echo);
+
+/// GetInput's arguments by name: `GetInput({.maxLength = 2, .timeoutSeconds
+/// = 60, .echoFg = kBrightWhite, .prompt = "Book? ", .promptFg = kRed,
+/// .row = 23, .column = 1, .echo = true})`. What a call leaves out is 0 or
+/// empty.
+struct InputOptions {
+  int maxLength = 0;           // 0: no limit
+  int32_t timeoutSeconds = 0;  // 0: no time-out of its own (the answer is "-1" after one)
+  int echoFg = kBlack;
+  int echoBg = kBlack;
+  int autoReturn = 0;  // 1: a full answer ends by itself; 0: a full field rings the bell
+  std::string prompt = "";
+  int promptFg = kBlack;
+  int promptBg = kBlack;
+  int row = 0;  // 0: where the cursor is
+  int column = 0;
+  int echo = 0;  // 1: the typed answer is shown
+};
+inline void GetInput(const InputOptions& o) {
+  GetInput(o.maxLength, o.timeoutSeconds, o.echoFg, o.echoBg, o.autoReturn, o.prompt, o.promptFg,
+           o.promptBg, o.row, o.column, o.echo);
+}
 
 /// Leaves at most one waiting key in DoorSession.inputText.
 void PollKey();

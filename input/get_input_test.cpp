@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "display/colors.h"
 #include "door/session.h"
 #include "input/caller_keys.h"
 #include "input/input_test_fixture.h"
@@ -335,7 +336,7 @@ TEST_F(InputTest, LocalModeReadsOnlyTheLocalKeyboard) {
 TEST_F(InputTest, LostCarrierEndsTheDoorAtThePrompt) {
   Remote();
   system.HangUp(3);
-  EXPECT_TRUE(Run([] { GetInput(0, 0, 15, 0, 0, "", 4, 0, 0, 0, 1); }));
+  EXPECT_TRUE(Run([] { GetInput({.echoFg = kBrightWhite, .promptFg = kRed, .echo = true}); }));
   EXPECT_NE(system.Screen().RowText(10).find("Carrier lost ..."), std::string::npos);
 }
 
@@ -441,7 +442,7 @@ TEST_F(InputTest, F9SwitchesTheLocalDisplayOffAndOn) {
 
 TEST_F(InputTest, F8ReturnsTheCallerToTheBbs) {
   system.LocalKey(Extended(0x42), 1);
-  EXPECT_TRUE(Run([] { GetInput(0, 0, 15, 0, 0, "", 4, 0, 0, 0, 1); }));
+  EXPECT_TRUE(Run([] { GetInput({.echoFg = kBrightWhite, .promptFg = kRed, .echo = true}); }));
 }
 
 TEST_F(InputTest, EscOutsideAChatIsNothing) {

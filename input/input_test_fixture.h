@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "display/colors.h"
 #include "door/memory_door.h"
 #include "door/session.h"
 #include "input/caller_keys.h"
@@ -69,7 +70,15 @@ class InputTest : public ::testing::Test {
   std::string Ask(int maxLength, int32_t timeout, int autoReturn, int echo,
                   const std::string& prompt = "", int row = 0, int column = 0) {
     EXPECT_FALSE(Run([&] {
-      GetInput(maxLength, timeout, 15, 0, autoReturn, prompt, 4, 0, row, column, echo);
+      GetInput({.maxLength = maxLength,
+                .timeoutSeconds = timeout,
+                .echoFg = kBrightWhite,
+                .autoReturn = autoReturn,
+                .prompt = prompt,
+                .promptFg = kRed,
+                .row = row,
+                .column = column,
+                .echo = echo});
     })) << "the door ended";
     return DoorSession.inputText;
   }

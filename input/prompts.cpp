@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "door/session.h"
@@ -24,19 +25,19 @@ void PressEnter() {
   int16_t savedRow = s.cursorRow;
   int16_t savedColumn = s.cursorColumn;
   if (ansi) {
-    ClearToEndOfLine(kPromptRow, 1, 0);
-    DisplayText(" Press <%}ENTER}> to Continue ", 12, 0, 0, 0, kPromptRow, 1, 0, 1, 0, 1);
+    ClearToEndOfLine(kPromptRow, 1, kBlack);
+    DisplayText(" Press <%}ENTER}> to Continue ",
+                {.fg = kBrightRed, .row = kPromptRow, .column = 1, .center = true, .markup = true});
   } else {
     if (s.cursorRow < kPromptRow) NewLine(1);
-    DisplayText(std::string(27, ' ') + " Press <ENTER> to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0,
-                0);
+    DisplayText(std::string(27, ' ') + " Press <ENTER> to Continue ", {.fg = kBrightWhite});
   }
   // Typed characters are neither shown nor used; Enter ends the wait without
   // a new line.
   s.newlineOffOnce = 1;
-  GetInput(80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  GetInput({.maxLength = 80, .promptFg = kBrightCyan});
   if (ansi) {
-    ClearToEndOfLine(kPromptRow, 1, 0);
+    ClearToEndOfLine(kPromptRow, 1, kBlack);
     s.cursorRow = savedRow;
     s.cursorColumn = savedColumn;
   }

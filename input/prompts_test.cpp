@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "door/session.h"
 #include "input/input_test_fixture.h"
@@ -22,7 +23,7 @@ TEST_F(InputTest, PressEnterOnAnAnsiTerminalUsesRow23AndPutsTheCursorBack) {
   system.CallerSends("\r", 1);
   EXPECT_FALSE(Run([] {
     PressEnter();
-    DisplayText("next", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    DisplayText("next", {.fg = kBrightWhite});
   }));
   // Centred: 27 characters start in column 26.
   EXPECT_NE(Received().find("\x1b[23;26f"), std::string::npos);
@@ -69,7 +70,7 @@ TEST_F(InputTest, PressEnterTypedLettersShowOnNeitherScreen) {
 
 TEST_F(InputTest, PressEnterOnRow23ScrollsFirst) {
   DoorSession.cursorRow = 23;
-  Run([] { DisplayText("last line", 15, 0, 0, 0, 23, 1, 0, 0, 0, 0); });
+  Run([] { DisplayText("last line", {.fg = kBrightWhite, .row = 23, .column = 1}); });
   system.LocalKey("\r", 1);
   EXPECT_FALSE(Run([] { PressEnter(); }));
   EXPECT_EQ(LocalRow(22), "last line");

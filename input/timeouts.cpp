@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "door/session.h"
@@ -36,9 +37,9 @@ bool InResetWindow(int32_t idle) {
   return false;
 }
 
-// DisplayText in foreground 12 on 0, with a bell to the caller, centred,
-// followed by a new line.
-void ShowNotice(const std::string& text) { DisplayText(text, 12, 0, 0, 1, 0, 0, 1, 1, 0, 0); }
+void ShowNotice(const std::string& text) {
+  DisplayText(text, {.fg = kBrightRed, .beep = true, .newLine = true, .center = true});
+}
 
 void ShowInactivityTimeout(int limit) {
   NewLine(2);
@@ -101,13 +102,13 @@ void CarrierLost() {
                        : !held.empty() ? "carrier lost (" + held + ")"
                                        : "carrier lost");
   if (DoorSession.localDisplayOn == -1) {
-    ClearScreen(0);
+    ClearScreen(kBlack);
     // The caller is gone: the message is for the sysop's screen only.
     platform::LocalScreen& screen = platform::Current().Screen();
-    screen.SetColor(12, 0);
+    screen.SetColor(kBrightRed, kBlack);
     screen.SetCursor(10, 20);
     screen.ConsoleWrite("Carrier lost ...");
-    screen.SetColor(11, 0);
+    screen.SetColor(kBrightCyan, kBlack);
     screen.ConsoleWrite(" Loading " + DoorSession.bbsName + "\r\n");
   }
   ExitDoor("N");
