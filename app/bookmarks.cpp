@@ -16,6 +16,16 @@ namespace {
 // How long a node waits for another node's write to finish before it gives
 // up on the bookmark (the caller's keys wait meanwhile).
 constexpr int kBusyMilliseconds = 2000;
+// SQLite answers "busy" at once, without its busy handler, where waiting
+// could deadlock (changing the journal mode, creating the tables while
+// another node does the same): such a step is tried again after a pause,
+// within the same time budget.
+constexpr int kRetryPauseMilliseconds = 20;
+
+bool Busy(int result) {
+  const int primary = result & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS bookmarks ("
@@ -37,9 +47,11 @@ class Database {
       Fail("cannot be opened");
       return;
     }
-    sqlite3_busy_timeout(db_, kBusyMilliseconds);
-    // WAL lets readers on other nodes go on while one node writes.
-    if (!Run("PRAGMA journal_mode=WAL;") || !Run(kSchema)) return;
+    sqlite3_busy_handler(db_, OnBusy, this);
+    // WAL lets readers on other nodes go on while one node writes; the mode
+    // stays with the file, so only the first session of a new database sets it.
+    if (JournalMode() != "wal" && !Run("PRAGMA journal_mode=WAL;")) return;
+    if (!Run(kSchema)) return;
     ok_ = true;
   }
   ~Database() { sqlite3_close(db_); }
@@ -48,34 +60,73 @@ class Database {
 
   bool Ok() const { return ok_; }
 
+  /// Waits a little for another node, within the time budget of this
+  /// connection; false when the budget is spent.
+  bool WaitForOthers() {
+    if (waitedMs_ >= kBusyMilliseconds) return false;
+    sqlite3_sleep(kRetryPauseMilliseconds);
+    waitedMs_ += kRetryPauseMilliseconds;
+    return true;
+  }
+
   bool Run(const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    for (;;) {
+      char* message = nullptr;
+      const int result = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+      if (result == SQLITE_OK) return true;
+      if (Busy(result) && WaitForOthers()) {
+        sqlite3_free(message);
+        continue;
+      }
       Fail(message ? message : sqlite3_errmsg(db_));
       sqlite3_free(message);
       return false;
     }
-    return true;
+  }
+
+  /// The database's journal mode ("wal", "delete"), "" when it cannot be read.
+  std::string JournalMode() {
+    sqlite3_stmt* statement = Prepare("PRAGMA journal_mode;");
+    if (!statement) return "";
+    std::string mode;
+    if (Step(statement) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(statement, 0);
+      if (text) mode = reinterpret_cast<const char*>(text);
+    }
+    sqlite3_finalize(statement);
+    return mode;
   }
 
   /// Prepares `sql`; null (and the failure logged) when it cannot be.
   sqlite3_stmt* Prepare(const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+    for (;;) {
+      sqlite3_stmt* statement = nullptr;
+      const int result = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+      if (result == SQLITE_OK) return statement;
+      if (Busy(result) && WaitForOthers()) continue;
       Fail(sqlite3_errmsg(db_));
       return nullptr;
     }
-    return statement;
   }
 
   /// Steps a statement to its end or its first row; logs a failure.
   int Step(sqlite3_stmt* statement) {
-    const int result = sqlite3_step(statement);
-    if (result != SQLITE_ROW && result != SQLITE_DONE) Fail(sqlite3_errmsg(db_));
-    return result;
+    for (;;) {
+      const int result = sqlite3_step(statement);
+      if (result == SQLITE_ROW || result == SQLITE_DONE) return result;
+      if (Busy(result) && WaitForOthers()) {
+        sqlite3_reset(statement);
+        continue;
+      }
+      Fail(sqlite3_errmsg(db_));
+      return result;
+    }
   }
 
  private:
+  // SQLite's busy handler: the same budget as the retries.
+  static int OnBusy(void* self, int) { return static_cast<Database*>(self)->WaitForOthers() ? 1 : 0; }
+
   void Fail(const std::string& why) {
     ok_ = false;
     if (logged_) return;
@@ -86,6 +137,7 @@ class Database {
   sqlite3* db_ = nullptr;
   bool ok_ = false;
   bool logged_ = false;
+  int waitedMs_ = 0;
 };
 
 void Bind(sqlite3_stmt* statement, int at, const std::string& text) {

@@ -156,7 +156,7 @@ constexpr std::array<std::string_view, 19> kModernHelpLines = {
     "",
     "In a book:",
     "  Up or 8    one line up                  Down or 2   one line down",
-    "  PgUp or 9  one page up                  PgDn or 3   one page down",
+    "  PgUp or 9  one page up                  PgDn, 3 or Space  one page down",
     "  Home or 7  the first page               End or 1    the last page",
     "  G          go to a chapter or a verse: 23, or 23:4",
     "  S          search this book for up to 35 characters (case is ignored)",

@@ -55,6 +55,27 @@ std::string ReadIndexFile(const std::string& folder) {
   }
 }
 
+// The index's first lines, up to its first book: the translation's details,
+// without reading the whole index for a list of names.
+std::string ReadIndexHeader(const std::string& folder) {
+  const std::string path = platform::files::Resolve(InFolder(folder, kIndexFileName));
+  if (!platform::files::CanOpenForReading(path)) return "";
+  std::string header;
+  const int file = platform::files::FreeFile();
+  try {
+    platform::files::OpenInput(file, path);
+    for (int n = 0; n < 8 && !platform::files::Eof(file); ++n) {
+      const std::string line = platform::files::LineInput(file);
+      if (line.rfind("book ", 0) == 0) break;
+      header += line + "\n";
+    }
+  } catch (const platform::RunTimeError&) {
+    header.clear();
+  }
+  if (platform::files::IsOpen(file)) platform::files::Close(file);
+  return header;
+}
+
 void LoadOffered(State& state) {
   state.loaded = true;
   state.offered.clear();
@@ -63,7 +84,7 @@ void LoadOffered(State& state) {
   for (const std::string& folder : folders) {
     Translation t;
     t.folder = folder;
-    ParseIndex(ReadIndexFile(folder), &t, nullptr);
+    ParseIndex(ReadIndexHeader(folder), &t, nullptr);
     if (t.module.empty()) t.module = folder;
     if (t.name.empty()) t.name = t.module.empty() ? "Bible" : t.module;
     state.offered.push_back(t);
