@@ -21,6 +21,7 @@
 #include "input/prompts.h"
 #include "platform/conversions.h"
 #include "platform/files.h"
+#include "platform/system.h"
 
 ReaderStateRecord ReaderState;
 
@@ -221,12 +222,34 @@ void RestoreTranslation() {
 
 }  // namespace
 
+namespace {
+
+// The listing of `lampwright console`: the caller, where they are, the
+// minutes they have left.
+std::string DescribeSession() {
+  const std::string where = DoorSession.chatActive == 1 ? "chat with the sysop"
+                            : ReaderState.screen.empty() ? "starting"
+                                                         : ReaderState.screen;
+  return DoorSession.userName + "\t" + where + "\t" + std::to_string(DoorSession.minutesLeft);
+}
+
+// A caller's session serves its sysop console on the node's socket.
+void ServeTheConsole() {
+  if (DoorSession.localMode == 1) return;
+  const std::string problem =
+      platform::Current().ServeConsole(DoorSession.nodeNumber, DescribeSession);
+  if (!problem.empty()) session_log::Write("no console socket: " + problem);
+}
+
+}  // namespace
+
 void RunReader() {
   DoorSession.productName = "Lampwright";
   DoorSession.productId = "LW";
   DoorSession.productVersion = "1.0";
   StartSession();
   platform::files::CloseAll();
+  ServeTheConsole();
   DetectTerminal();
   RestoreTranslation();
   std::vector<std::string> numbers;
@@ -241,6 +264,7 @@ void RunReader() {
 
 void Catalogue() {
   platform::files::CloseAll();  // closes a book the viewer left open
+  ReaderState.screen = "catalogue";
   ClearScreen(kBlack);
   DrawCatalogue();
   const std::string prompt = ModernStyle() ? ModernMenuPrompt() : std::string(kMenuPrompt);
@@ -353,6 +377,7 @@ void ShowModernHelp() {
 }  // namespace
 
 void ShowHelp() {
+  ReaderState.screen = "help screen";
   if (ModernStyle()) {
     ShowModernHelp();
     return;

@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/reader.h"
 #include "door/error_trap.h"
+#include "platform/console_command.h"
 #include "door/run_door.h"
 #include "platform/signals.h"
 #include "platform/system_linux.h"
@@ -16,6 +18,7 @@ constexpr const char kUsage[] =
     "Usage: lampwright CONFIG-FILE [/FD] [/n]\n"
     "       lampwright -D DROP-FILE [-N NODE] [/FD]\n"
     "       lampwright LOCAL\n"
+    "       lampwright console [NODE]\n"
     "       lampwright --help | -h | --version\n"
     "\n"
     "Lampwright is a BBS door for reading the Bible. Run it in the directory that\n"
@@ -33,6 +36,10 @@ constexpr const char kUsage[] =
     "  LOCAL         a session for the sysop on this terminal, no board or line\n"
     "  /FD           drive the line through the FOSSIL-style open\n"
     "  /n            an interrupt number (no effect on Linux)\n"
+    "  console       lists the nodes whose door runs (caller, screen, minutes left)\n"
+    "  console NODE  attaches this terminal to that node's sysop console; every\n"
+    "                sysop key works there, Ctrl-] detaches; a second attach\n"
+    "                takes the console over\n"
     "\n"
     "Environment:\n"
     "  LAMPWRIGHT_COM<n>    the line of port n: a tty path, fd:N, stdio, with\n"
@@ -43,6 +50,8 @@ constexpr const char kUsage[] =
     "                       or none\n"
     "  LAMPWRIGHT_DRIVE_C   the directory the C: drive of DOS paths stands for\n"
     "  SHELL                the sysop's shell (F5)\n"
+    "  XDG_RUNTIME_DIR      the console sockets are in $XDG_RUNTIME_DIR/lampwright,\n"
+    "                       else in run/ of the door's directory\n"
     "  PCBDRIVE PCBDIR PCBNODE WCNODEID   replaced in the drop file's path\n"
     "\n"
     "Settings: lampwright.ini in the door's directory (style, charset,\n"
@@ -61,6 +70,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(first, "--version") == 0) {
       std::puts("Lampwright 1.0");
       return 0;
+    }
+    if (std::strcmp(first, "console") == 0) {
+      return platform::RunConsoleCommand(std::vector<std::string>(argv + 2, argv + argc));
     }
   }
   std::string failure;

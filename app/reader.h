@@ -22,6 +22,7 @@ struct ReaderStateRecord {
   std::string hitText;    // the text found there
   bool promptShown = false;  // row 23 still shows the viewer's prompt
   std::string titleShown;    // the title bar's text as last drawn
+  std::string screen;        // where the caller is, for the console's listing
 };
 extern ReaderStateRecord ReaderState;
 

@@ -391,6 +391,7 @@ void OpenBookAt(const std::string& number, const std::string& bookName, int32_t 
     return;
   }
   ReaderState.bookName = bookName;
+  ReaderState.screen = bookName;
   ReaderState.titleShown.clear();
   ReaderState.promptShown = false;
   SetTop(1);

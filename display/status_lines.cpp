@@ -151,9 +151,19 @@ void DrawHelpLines() {
           : " " + Arrow(kArrowUp, " = Add Time     ") + Arrow(kArrowDown, " = Subtract Time     ") +
                 Arrow(kArrowRight, " = Add Level     ") + Arrow(kArrowLeft, " = Subtract Level ");
   Put(kStatusRow, column, keys, attr);
+  auto flag = [](int16_t on) { return std::string(on == -1 ? "Y" : "N"); };
+  if (platform::Current().RemoteConsole()) {
+    // On a console attached through the node's socket the help names the
+    // key that detaches it, too.
+    Put(kSecondStatusRow, 1,
+        "  F3=Print[ ] F4=Page[ ] F5=Shell F7=Alarm[ ] F8=Dump F9=Disp F10=Chat ^]=Detach", attr);
+    Put(kSecondStatusRow, 12, flag(s.printerOn), attr);
+    Put(kSecondStatusRow, 23, flag(s.pageBell), attr);
+    Put(kSecondStatusRow, 44, flag(s.callerAlarm), attr);
+    return;
+  }
   Put(kSecondStatusRow, 1,
       "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat", attr);
-  auto flag = [](int16_t on) { return std::string(on == -1 ? "Y" : "N"); };
   Put(kSecondStatusRow, 12, flag(s.printerOn), attr);
   Put(kSecondStatusRow, 24, flag(s.pageBell), attr);
   Put(kSecondStatusRow, 47, flag(s.callerAlarm), attr);

@@ -348,6 +348,10 @@ void Console::Pump() {
       continue;
     }
     std::string key;
+    if (kind == OK && static_cast<int>(code) == passedControl_) {
+      keys_.push_back(std::string(1, static_cast<char>(code)));
+      continue;
+    }
     if (kind == OK && code == kEscape) {
       DecodeEscape();
       continue;

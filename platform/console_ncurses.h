@@ -45,6 +45,9 @@ class Console {
   /// The next key without waiting ("" for none).
   std::string ReadKey();
   bool KeyWaiting();
+  /// Delivers the control character `code` as a key of its own (the BIOS
+  /// would give nothing for it): the attached console's detach key.
+  void PassControlKey(int code) { passedControl_ = code; }
   /// Runs `shell` interactively on this terminal with ncurses suspended;
   /// false when it cannot be started.
   bool RunShell(const std::string& shell);
@@ -71,6 +74,7 @@ class Console {
   int cursorColumn_ = 0;
   int cursorShown_ = -1;
   std::deque<std::string> keys_;
+  int passedControl_ = -1;
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,14 @@ class System {
   /// Runs the interactive command processor on the sysop's terminal and
   /// returns when the sysop leaves it; false when it cannot be started.
   virtual bool RunShell() = 0;
+  /// Serves the sysop's console of node `node` to `lampwright console`;
+  /// `describe` gives "caller\twhere\tminutes left" for its listing. "" when
+  /// served (or when this system has no such thing), else why not.
+  virtual std::string ServeConsole(int /*node*/, std::function<std::string()> /*describe*/) {
+    return "";
+  }
+  /// Whether a console is attached through the node's console socket.
+  virtual bool RemoteConsole() { return false; }
 
   /// Says the session is LOCAL: the sysop at the keyboard and no caller, so
   /// the console may go to the controlling terminal. Until then the session

@@ -19,6 +19,7 @@
 
 #include "platform/console_choice.h"
 #include "platform/console_ncurses.h"
+#include "platform/console_socket.h"
 #include "platform/line.h"
 
 namespace platform {
@@ -97,6 +98,9 @@ class LinuxSystem : public System {
       std::vector<pollfd> fds;
       int keyFd = keyEnds ? console_.KeyFd() : -1;
       if (keyFd >= 0) fds.push_back({keyFd, POLLIN, 0});
+      const size_t serverFrom = fds.size();
+      server_.AddFds(fds);
+      const size_t serverTo = fds.size();
       int outFd = lines_.pendingOutputFd();
       if (outFd >= 0) fds.push_back({outFd, POLLOUT, 0});
       if (fds.empty()) {
@@ -105,6 +109,7 @@ class LinuxSystem : public System {
         continue;
       }
       if (poll(fds.data(), fds.size(), ms) < 0 && errno == EINTR) return;  // a signal to honour
+      ServeConsoleIfReady(fds, serverFrom, serverTo);
       if (keyFd >= 0 && KeyboardGone(fds[0])) continue;
     }
   }
@@ -119,6 +124,11 @@ class LinuxSystem : public System {
     if (lineFd >= 0) fds.push_back({lineFd, POLLIN, 0});
     int keyFd = watchKeyboard ? console_.KeyFd() : -1;
     if (keyFd >= 0) fds.push_back({keyFd, POLLIN, 0});
+    // The console socket is always watched: what comes there is taken at
+    // once (a key is kept for the next read), so it never makes a wait spin.
+    const size_t serverFrom = fds.size();
+    server_.AddFds(fds);
+    const size_t serverTo = fds.size();
     // Held output does not end the wait; it only moves on when it can.
     int outFd = lines_.pendingOutputFd();
     if (outFd >= 0) fds.push_back({outFd, POLLOUT, 0});
@@ -152,6 +162,7 @@ class LinuxSystem : public System {
       }
     }
     lines_.flushPendingOutput();
+    ServeConsoleIfReady(fds, serverFrom, serverTo);
     for (const pollfd& fd : fds) {
       if (fd.fd == keyFd && fd.events == POLLIN) KeyboardGone(fd);
     }
@@ -187,25 +198,42 @@ class LinuxSystem : public System {
   void Present() override {
     EnsureConsole();
     console_.Present(screen_);
+    server_.Present(screen_);
   }
 
   bool HasLocalTerminal() override {
     EnsureConsole();
-    return console_.Shown();
+    return console_.Shown() || server_.Attached();
   }
 
   std::string ReadKey() override {
     EnsureConsole();
-    return console_.ReadKey();
+    std::string key = console_.ReadKey();
+    lastKeyRemote_ = key.empty() && server_.KeyWaiting();
+    return key.empty() ? server_.ReadKey() : key;
   }
 
   bool KeyWaiting() override {
     EnsureConsole();
-    return console_.KeyWaiting();
+    return console_.KeyWaiting() || server_.KeyWaiting();
   }
+
+  std::string ServeConsole(int node, std::function<std::string()> describe) override {
+    return server_.Serve(ConsoleFolder(GetEnv("XDG_RUNTIME_DIR")), node, std::move(describe));
+  }
+
+  bool RemoteConsole() override { return server_.Attached(); }
 
   bool RunShell() override {
     EnsureConsole();
+    if (server_.Attached() && (lastKeyRemote_ || !console_.Shown())) {
+      // F5 from the attached console: the shell runs on its terminal.
+      std::string shell = GetEnv("SHELL");
+      char* here = getcwd(nullptr, 0);
+      const std::string directory = here != nullptr ? here : ".";
+      std::free(here);
+      return server_.RunShell(shell.empty() ? "/bin/sh" : shell, directory);
+    }
     if (!console_.Shown()) return false;
     std::string shell = GetEnv("SHELL");
     if (!shell.empty() && console_.RunShell(shell)) return true;
@@ -250,6 +278,15 @@ class LinuxSystem : public System {
     if (!device.empty()) console_.Start(device);
   }
 
+  void ServeConsoleIfReady(const std::vector<pollfd>& fds, size_t from, size_t to) {
+    for (size_t i = from; i < to && i < fds.size(); ++i) {
+      if (fds[i].revents != 0) {
+        server_.Service();
+        return;
+      }
+    }
+  }
+
   // A sysop's terminal that hung up would make every poll return at once:
   // the console goes headless instead. True when that happened.
   bool KeyboardGone(const pollfd& key) {
@@ -262,6 +299,8 @@ class LinuxSystem : public System {
   LineDriver lines_;
   LocalScreen screen_;
   Console console_;
+  ConsoleServer server_;
+  bool lastKeyRemote_ = false;
   bool consoleDecided_ = false;
   CallerConnection caller_;
 };

@@ -1,0 +1,86 @@
+// The sysop's console of a node over a Unix-domain socket: the door serves
+// it (ConsoleServer), `lampwright console N` attaches a terminal to it
+// (RunConsoleCommand). One socket per node in the runtime folder, the folder
+// mode 0700 and the socket 0600, so only the door's user and root attach.
+//
+// Messages are packets (SOCK_SEQPACKET), the first byte their kind:
+//   client to door: 'L' list (the door answers 'I' and closes), 'A' attach,
+//                   'K' + a BIOS key, 'E' the shell ended, 'F' it could not
+//                   start, 'D' detach;
+//   door to client: 'I' + "node\tcaller\twhere\tminutes", 'S' + the screen
+//                   (80 x 25 character and attribute pairs, then cursor row,
+//                   column, visibility and the bell count), 'H' + shell NUL
+//                   directory (run the sysop's shell), 'T' taken over.
+// The door never waits for a client: every send is non-blocking and a
+// screen the client cannot take yet is replaced by the next one.
+#pragma once
+
+#include <poll.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/local_screen.h"
+
+namespace platform {
+
+/// The runtime folder: $XDG_RUNTIME_DIR/lampwright when `xdgRuntimeDir` is
+/// not empty, else run/ in the current (the door's) directory.
+std::string ConsoleFolder(const std::string& xdgRuntimeDir);
+/// The socket of `node` in `folder`.
+std::string ConsoleSocketPath(const std::string& folder, int node);
+
+/// The text of the detach key on the status line and in messages.
+inline constexpr const char* kDetachKeyName = "Ctrl-]";
+/// What the detach key sends (GS, Ctrl-]).
+inline constexpr int kDetachKey = 0x1D;
+
+class ConsoleServer {
+ public:
+  ConsoleServer() = default;
+  /// Closes every connection and removes the socket.
+  ~ConsoleServer();
+  ConsoleServer(const ConsoleServer&) = delete;
+  ConsoleServer& operator=(const ConsoleServer&) = delete;
+
+  /// Serves node `node`'s console in `folder`; `describe` gives
+  /// "caller\twhere\tminutes" for a listing. "" when serving, else why not.
+  std::string Serve(const std::string& folder, int node, std::function<std::string()> describe);
+  bool Serving() const { return listenFd_ >= 0; }
+  /// Adds the descriptors to wait on (new connections, the attached client).
+  void AddFds(std::vector<pollfd>& fds) const;
+  /// Takes the connections and messages that came; never waits.
+  void Service();
+  bool Attached() const { return clientFd_ >= 0; }
+  /// Sends the screen when it changed since the last one the client took.
+  void Present(const LocalScreen& screen);
+  bool KeyWaiting();
+  /// The next key the attached sysop pressed, "" for none.
+  std::string ReadKey();
+  /// Has the attached console run `shell` in `directory` on its terminal and
+  /// waits until it ends there, the client goes, or the board's signal comes
+  /// (then it waits no longer). False when it could not be started.
+  bool RunShell(const std::string& shell, const std::string& directory);
+
+ private:
+  void Accept();
+  /// The first message of a new connection: a listing or an attach.
+  void Greet(size_t pending);
+  void ReadClient();
+  void Detach();
+  bool SendToClient(const std::string& packet);
+
+  int listenFd_ = -1;
+  int node_ = 0;
+  std::string path_;
+  unsigned long socketInode_ = 0;
+  std::function<std::string()> describe_;
+  std::vector<int> pending_;  // connected, first message not yet read
+  int clientFd_ = -1;
+  std::string lastSent_;
+  std::deque<std::string> keys_;
+};
+
+}  // namespace platform

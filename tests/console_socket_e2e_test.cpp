@@ -1,0 +1,281 @@
+// The sysop's console of a caller's session through the node's console
+// socket: a session on a pty with no console of its own, `lampwright
+// console` listing it, `lampwright console 1` in a real terminal (tmux)
+// showing the caller's screen and status lines, the sysop's keys from there,
+// the detach key, a second attach taking over, and a console client that
+// never reads costing the caller nothing.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/harness/caller_terminal.h"
+#include "tests/harness/door_directory.h"
+#include "tests/harness/door_process.h"
+#include "tests/harness/door_run.h"
+#include "tests/harness/process_session.h"
+#include "tests/harness/tmux_terminal.h"
+
+namespace {
+
+using e2e::CallerTerminal;
+using e2e::DoorDirectory;
+using e2e::DoorRun;
+using e2e::DoorRunOptions;
+using e2e::TmuxTerminal;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// A session whose console sockets live in a runtime folder of the test's.
+struct ConsoleSession {
+  DoorDirectory runtime;  // XDG_RUNTIME_DIR
+  DoorDirectory client;   // where the sysop runs lampwright console
+  DoorRun run;
+
+  explicit ConsoleSession(DoorRunOptions options = {}) : run(WithRuntime(options, runtime)) {}
+
+  static DoorRunOptions WithRuntime(DoorRunOptions options, const DoorDirectory& runtime) {
+    options.environment["XDG_RUNTIME_DIR"] = runtime.Path();
+    return options;
+  }
+  std::string Folder() const { return runtime.PathOf("lampwright"); }
+  std::string Socket() const { return Folder() + "/node1.sock"; }
+  // The command line of lampwright console, as the sysop types it.
+  std::string Command(const std::string& words) const {
+    return "XDG_RUNTIME_DIR='" + runtime.Path() + "' PS1='sysop$ ' ENV= SHELL=/bin/sh '" +
+           e2e::DoorBinary() + "' console " + words;
+  }
+  // What `lampwright console` prints.
+  std::string Listing() {
+    e2e::DoorProcess lister(e2e::DoorBinary(), {"console"}, client.Path(),
+                            {{"XDG_RUNTIME_DIR", runtime.Path()}});
+    e2e::SessionReaper reaper(lister.Pid());
+    EXPECT_EQ(lister.Wait(seconds(10)), 0);
+    const std::string output = client.ReadFile("door.log");
+    client.WriteFile("door.log", "");
+    return output;
+  }
+};
+
+int ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+std::string MinutesLeft(const std::string& dropFile) { return e2e::DropFileLine(dropFile, 19); }
+
+// The minutes left on the second status line ("HOME=Help   45 10:55"), -1
+// when it is not shown.
+int StatusMinutes(const std::string& screen) {
+  std::smatch found;
+  static const std::regex kMinutes("HOME=Help +([0-9]+) [0-9][0-9]:[0-9][0-9]");
+  return std::regex_search(screen, found, kMinutes) ? std::stoi(found[1]) : -1;
+}
+
+TEST(SocketConsole, ListedAttachedUsedAndDetachedWhileTheCallerReads) {
+  ConsoleSession session;
+  DoorRun& run = session.run;
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  CallerTerminal& caller = run.Caller();
+
+  // Only the door's user may reach the socket.
+  EXPECT_EQ(ModeOf(session.Folder()), 0700);
+  EXPECT_EQ(ModeOf(session.Socket()), 0600);
+
+  const std::string listing = session.Listing();
+  EXPECT_NE(listing.find("Node  Caller"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("1     JOHN DOE"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("catalogue"), std::string::npos) << listing;
+
+  TmuxTerminal sysop(session.Command("1"), session.client.Path(), 80, 25);
+  if (!sysop.Started()) GTEST_SKIP() << "tmux is not installed";
+  // The caller's screen and the status lines.
+  ASSERT_TRUE(sysop.WaitForText("Enter Number Of Book To Read")) << sysop.Screen();
+  ASSERT_TRUE(sysop.WaitForText("JOHN DOE")) << sysop.Screen();
+
+  // Home: the key help names the detach key.
+  sysop.Press("Home");
+  ASSERT_TRUE(sysop.WaitForText("^]=Detach")) << sysop.Screen();
+  sysop.Press("Home");
+
+  // Up gives the caller five minutes more.
+  ASSERT_TRUE(sysop.WaitFor([](const std::string& s) { return StatusMinutes(s) > 0; }))
+      << sysop.Screen();
+  const int before = StatusMinutes(sysop.Screen());
+  sysop.Press("Up");
+  ASSERT_TRUE(sysop.WaitFor([&](const std::string& s) { return StatusMinutes(s) >= before + 4; }))
+      << sysop.Screen();
+
+  // F10: a chat both ways.
+  sysop.Press("F10");
+  ASSERT_TRUE(caller.WaitForText("Sysop CHAT active")) << run.Diagnostics();
+  sysop.Type("hello from the sysop");
+  sysop.Press("Enter");
+  ASSERT_TRUE(caller.WaitForText("hello from the sysop")) << run.Diagnostics();
+  caller.Send("hello from the caller\r");
+  ASSERT_TRUE(sysop.WaitForText("hello from the caller")) << sysop.Screen();
+  sysop.Press("Escape");
+  ASSERT_TRUE(caller.WaitForText("Sysop CHAT ended")) << run.Diagnostics();
+  ASSERT_TRUE(caller.WaitForText("Press <ENTER> to Continue")) << run.Diagnostics();
+  caller.Send("\r");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt)) << run.Diagnostics();
+
+  // The listing shows where the caller is while a console is attached too.
+  EXPECT_NE(session.Listing().find("1     JOHN DOE"), std::string::npos);
+
+  // Ctrl-] detaches; the caller reads on undisturbed.
+  sysop.Press("C-]");
+  ASSERT_TRUE(sysop.WaitForText("Detached from node 1; its session goes on.")) << sysop.Screen();
+  caller.Send("40\r");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kViewerPrompt)) << run.Diagnostics();
+  EXPECT_NE(session.Listing().find("Matthew"), std::string::npos);
+  caller.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt)) << run.Diagnostics();
+  caller.Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+
+  // The five minutes reached the drop file; the socket is gone.
+  const std::string minutes = MinutesLeft(run.Dir().ReadFile("door.sys"));
+  EXPECT_TRUE(minutes == "50" || minutes == "49") << minutes;
+  EXPECT_EQ(ModeOf(session.Socket()), -1);
+  EXPECT_EQ(run.AfterExitFaults(), "");
+}
+
+// F5 from the attached console runs the shell on the attached terminal; the
+// caller waits and gets the screen back.
+TEST(SocketConsole, F5RunsTheShellOnTheAttachedTerminal) {
+  DoorRunOptions options;
+  options.environment["SHELL"] = "/bin/sh";  // the door's shell; its prompt is the sysop's
+  ConsoleSession session(options);
+  DoorRun& run = session.run;
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  TmuxTerminal sysop(session.Command("1"), session.client.Path(), 80, 25);
+  if (!sysop.Started()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(sysop.WaitForText("Enter Number Of Book To Read")) << sysop.Screen();
+  sysop.Press("F5");
+  ASSERT_TRUE(run.Caller().WaitForText("Sysop has exited to DOS")) << run.Diagnostics();
+  ASSERT_TRUE(sysop.WaitForText("sysop$")) << sysop.Screen();
+  sysop.Type("echo in the door directory: $(ls door.sys)");
+  sysop.Press("Enter");
+  ASSERT_TRUE(sysop.WaitForText("in the door directory: door.sys")) << sysop.Screen();
+  sysop.Type("exit");
+  sysop.Press("Enter");
+  ASSERT_TRUE(run.Caller().WaitForText("I'm back. Thanks for waiting!")) << run.Diagnostics();
+  ASSERT_TRUE(sysop.WaitForText("I'm back")) << sysop.Screen();
+  run.Caller().Send("\r");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt)) << run.Diagnostics();
+  run.Caller().Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  ASSERT_TRUE(sysop.WaitForText("Node 1's session has ended.")) << sysop.Screen();
+}
+
+// A second attach takes the console over; the first is told.
+TEST(SocketConsole, ASecondAttachTakesOver) {
+  ConsoleSession session;
+  std::string why;
+  ASSERT_TRUE(session.run.Start(&why)) << why;
+  TmuxTerminal first(session.Command("1"), session.client.Path(), 80, 25);
+  if (!first.Started()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(first.WaitForText("Enter Number Of Book To Read")) << first.Screen();
+  TmuxTerminal second(session.Command("1"), session.client.Path(), 80, 25);
+  ASSERT_TRUE(second.WaitForText("Enter Number Of Book To Read")) << second.Screen();
+  ASSERT_TRUE(first.WaitForText("console was taken over by another lampwright console"))
+      << first.Screen();
+  ASSERT_TRUE(second.WaitFor([](const std::string& s) { return StatusMinutes(s) > 0; }))
+      << second.Screen();
+  const int before = StatusMinutes(second.Screen());
+  second.Press("Up");
+  ASSERT_TRUE(second.WaitFor([&](const std::string& s) { return StatusMinutes(s) >= before + 4; }))
+      << second.Screen();
+}
+
+// A client that attaches and then never reads (a stopped or frozen
+// console): the caller's keys are answered as ever, page after page, and the
+// door ends normally.
+TEST(SocketConsole, AClientThatNeverReadsNeverDelaysTheCaller) {
+  DoorRunOptions options;
+  options.bookLines = 2000;
+  ConsoleSession session(options);
+  DoorRun& run = session.run;
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  int stuck = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  ASSERT_GE(stuck, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = session.Socket();
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::copy(path.begin(), path.end(), address.sun_path);
+  ASSERT_EQ(connect(stuck, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int small = 4096;  // its buffer fills after the first screen
+  setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ASSERT_EQ(send(stuck, "A", 1, MSG_NOSIGNAL), 1) << strerror(errno);
+
+  CallerTerminal& caller = run.Caller();
+  caller.Send("40\r");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kViewerPrompt)) << run.Diagnostics();
+  // Every page down is a new screen the client would have to take.
+  for (int page = 1; page <= 60; ++page) {
+    caller.ClearReceived();
+    caller.Send("3");
+    ASSERT_TRUE(caller.WaitFor([&] {
+      return caller.Row(2) == DoorDirectory::FakeLine(40, 1 + 21 * page);
+    })) << "page " << page << "\n"
+        << run.Diagnostics();
+  }
+  caller.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt)) << run.Diagnostics();
+  caller.Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  close(stuck);
+}
+
+// A socket left by a door that was killed is replaced; a name that is no
+// socket of the door's user is left alone and logged.
+TEST(SocketConsole, AStaleSocketIsReplaced) {
+  ConsoleSession session;
+  ASSERT_EQ(mkdir(session.Folder().c_str(), 0700), 0);
+  {
+    int dead = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = session.Socket();
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(bind(dead, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(dead);  // bound, never listened to, never removed
+  }
+  std::string why;
+  ASSERT_TRUE(session.run.Start(&why)) << why;
+  EXPECT_NE(session.Listing().find("1     JOHN DOE"), std::string::npos);
+  EXPECT_EQ(ModeOf(session.Socket()), 0600);
+  session.run.Caller().Send("E\r");
+  EXPECT_EQ(session.run.WaitForExit(seconds(10)), 0) << session.run.Diagnostics();
+  EXPECT_EQ(session.run.Dir().ReadFile("lampwright.log").find("no console socket"),
+            std::string::npos);
+}
+
+TEST(SocketConsole, NoDoorRunning) {
+  DoorDirectory runtime;
+  DoorDirectory client;
+  e2e::DoorProcess lister(e2e::DoorBinary(), {"console"}, client.Path(),
+                          {{"XDG_RUNTIME_DIR", runtime.Path()}});
+  EXPECT_EQ(lister.Wait(seconds(10)), 0);
+  EXPECT_NE(client.ReadFile("door.log").find("No node's door is running"), std::string::npos);
+  e2e::DoorProcess attach(e2e::DoorBinary(), {"console", "3"}, client.Path(),
+                          {{"XDG_RUNTIME_DIR", runtime.Path()}});
+  EXPECT_EQ(attach.Wait(seconds(10)), 1);
+  EXPECT_NE(client.ReadFile("door.log").find("node 3 has no running door"), std::string::npos);
+}
+
+}  // namespace
