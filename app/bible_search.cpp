@@ -18,6 +18,7 @@
 #include "platform/conversions.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "serial/port.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ std::vector<BibleHit> SearchBible(const std::string& needle) {
   if (needle.empty()) return hits;
   const std::array<char, 256>& fold = FoldTable();
   for (int book = 1; book <= 66; ++book) {
+    PortHonourCarrierSignal();  // the board's hang-up between two books
     std::string text = ReadBook(book);
     for (char& c : text) c = fold[static_cast<unsigned char>(c)];
     const library::BookIndex& index = library::IndexOf(book);

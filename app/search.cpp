@@ -13,6 +13,7 @@
 #include "input/get_input.h"
 #include "platform/clock.h"
 #include "platform/conversions.h"
+#include "serial/port.h"
 
 namespace {
 
@@ -50,6 +51,10 @@ void ShowFailure() {
   ReaderState.promptShown = false;
 }
 
+// Lines searched between two looks at the carrier-loss signal: a few
+// milliseconds of work.
+constexpr int32_t kLinesBetweenSignalChecks = 4096;
+
 }  // namespace
 
 std::vector<BibleHit> BibleHits;
@@ -64,6 +69,9 @@ int32_t FindInBook(const std::string& needle, int32_t from) {
   std::string upper;
   for (int32_t line = std::max(from, 1); line <= ReaderState.lineCount; ++line) {
     if (HoldsText(BookLine(line), needle, upper)) return line;
+    // A very large book takes a while: the board's hang-up signal is
+    // honoured meanwhile, not after the last line.
+    if (line % kLinesBetweenSignalChecks == 0) PortHonourCarrierSignal();
   }
   return 0;
 }
