@@ -12,6 +12,8 @@
 
 namespace {
 
+using format_testing::Failure;
+using format_testing::FailureOf;
 using format_testing::FileText;
 using format_testing::Lines;
 using format_testing::Replaced;
@@ -250,13 +252,7 @@ TEST(DoorSys, ANumberTooWideForItsFieldIsAnOverflowAtTag30) {
   const Case cases[] = {{4, "32768"}, {19, "40000"}, {3, "-32769"}, {15, "2147483648"}};
   for (const Case& c : cases) {
     DoorSysDoor door(Replaced(kFullDoorSys, c.line, c.text));
-    try {
-      ReadDoorSys();
-      ADD_FAILURE() << "no error for line " << c.line;
-    } catch (const platform::RunTimeError& error) {
-      EXPECT_EQ(error.number(), 6) << c.line;
-      EXPECT_EQ(error.location(), 30) << c.line;
-    }
+    EXPECT_EQ(FailureOf([] { ReadDoorSys(); }), (Failure{6, 30})) << c.line;
   }
 }
 

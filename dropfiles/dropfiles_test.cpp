@@ -7,6 +7,7 @@
 
 #include "door/memory_door.h"
 #include "door/session.h"
+#include "platform/error_testing.h"
 #include "platform/files.h"
 
 namespace {
@@ -253,7 +254,7 @@ TEST(DropFileLines, ReadsAtMostTheCountAndPadsMissingLines) {
   EXPECT_EQ(ReadDropFileLines("EMPTY.SYS", 2, true), (std::vector<std::string>{"", ""}));
   // No file number is left open.
   EXPECT_EQ(platform::files::FreeFile(), 1);
-  EXPECT_EQ(MemoryDoor::ErrorOf([] { ReadDropFileLines("MISSING.SYS", 3, true); }), 53);
+  EXPECT_EQ(platform::FailureOf([] { ReadDropFileLines("MISSING.SYS", 3, true); }).number, 53);
 }
 
 TEST(DropFileLines, WritesEachLineWithCrLfReplacingTheFile) {

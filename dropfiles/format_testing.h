@@ -11,6 +11,7 @@
 
 #include "door/memory_door.h"
 #include "door/session.h"
+#include "platform/error_testing.h"
 #include "platform/run_time_error.h"
 
 namespace format_testing {
@@ -99,23 +100,8 @@ inline int64_t Int32At(const std::string& bytes, size_t offset) {
   return static_cast<int32_t>(value);
 }
 
-/// The run-time error `body` ended with: number and location; {0, 0} when
-/// it returned.
-struct Failure {
-  int number = 0;
-  int location = 0;
-  bool operator==(const Failure&) const = default;
-};
-inline void PrintTo(const Failure& failure, std::ostream* out) {
-  *out << "error " << failure.number << " at " << failure.location;
-}
-inline Failure FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const platform::RunTimeError& error) {
-    return {error.number(), error.location()};
-  }
-  return {};
-}
+// The run-time error a body ended with (platform/error_testing.h).
+using platform::Failure;
+using platform::FailureOf;
 
 }  // namespace format_testing

@@ -51,44 +51,20 @@ TEST(PcboardSys, ReadsPcboardSysAndTheCallersUserRecord) {
   ReadPcboardSys();
   const DoorSessionRecord& s = DoorSession;
   EXPECT_EQ(s.dropFileKind, kDropPcboardSys);
-  EXPECT_EQ(s.localDisplayOn, -1);
+  pcboard_testing::ExpectPcboardSysFields(s);
   EXPECT_EQ(s.printerOn, 0);
-  EXPECT_EQ(s.pageBell, -1);
   EXPECT_EQ(s.callerAlarm, 0);
-  EXPECT_EQ(s.sysopFlag, "N");
-  EXPECT_EQ(s.errorCorrected, 1);
   EXPECT_EQ(s.graphicsMode, "Y");
-  EXPECT_EQ(s.ansiColor, -1);
-  EXPECT_EQ(s.lockedSpeed, "38400");
-  EXPECT_EQ(s.connectSpeed, "14400");
-  EXPECT_EQ(s.userRecord, 2);
   EXPECT_EQ(s.isSysop, 0);
-  EXPECT_EQ(s.firstName, "JOHN");
   EXPECT_EQ(s.password, "SECRET");
   EXPECT_EQ(s.logonMinute, 775);
-  EXPECT_EQ(s.logonTime, "12:55");
-  EXPECT_EQ(s.downloadLimitBytes, 2048 * 1024);
   EXPECT_EQ(s.userName, "JOHN Q PUBLIC");
-  EXPECT_EQ(s.minutesLeftAtStart, 60);
-  EXPECT_EQ(s.nodeNumber, 3);
-  EXPECT_EQ(s.comPort, 2);
   EXPECT_EQ(s.pcboardDatPath, "PCBOARD.DAT");
   EXPECT_EQ(s.usersFilePath, "USERS");
   // The user record.
+  pcboard_testing::ExpectCallerFigures(s);
   EXPECT_EQ(s.city, "SPRINGFIELD, IL");
-  EXPECT_EQ(s.dataPhone, "217-555-3434");
-  EXPECT_EQ(s.homePhone, "217-555-1212");
-  EXPECT_EQ(s.lastCallDate, "06-10-93");
-  EXPECT_EQ(s.expertMode, "N");
-  EXPECT_EQ(s.protocol, "Z");
-  EXPECT_EQ(s.lastScanDate, "930609");
-  EXPECT_EQ(s.securityLevel, 110);
-  EXPECT_EQ(s.timesOn, 42);
-  EXPECT_EQ(s.pageLength, 24);
-  EXPECT_EQ(s.uploads, 12);
-  EXPECT_EQ(s.downloads, 345);
   EXPECT_EQ(s.comment, "Reads the Psalms at night     ");
-  EXPECT_EQ(s.expirationDate, "991231");
 }
 
 TEST(PcboardSys, NothingChangedWritesBothRecordsBackByteForByte) {

@@ -2,8 +2,11 @@
 // tables: a PCBOARD.SYS, records of the BBS user file, and PCBOARD.DAT.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
+#include "door/session.h"
 #include "dropfiles/format_testing.h"
 
 namespace pcboard_testing {
@@ -75,6 +78,41 @@ inline std::string PcboardDat(const std::string& usersPath, int lines = 119) {
     text += (line == 29 ? usersPath : "line " + std::to_string(line)) + "\r\n";
   }
   return text;
+}
+
+/// The fields both PCBoard kinds take from PcboardSys().
+inline void ExpectPcboardSysFields(const DoorSessionRecord& s) {
+  EXPECT_EQ(s.localDisplayOn, -1);
+  EXPECT_EQ(s.pageBell, -1);
+  EXPECT_EQ(s.sysopFlag, "N");
+  EXPECT_EQ(s.errorCorrected, 1);
+  EXPECT_EQ(s.ansiColor, -1);
+  EXPECT_EQ(s.lockedSpeed, "38400");
+  EXPECT_EQ(s.connectSpeed, "14400");
+  EXPECT_EQ(s.userRecord, 2);
+  EXPECT_EQ(s.firstName, "JOHN");
+  EXPECT_EQ(s.logonTime, "12:55");
+  EXPECT_EQ(s.downloadLimitBytes, 2048 * 1024);
+  EXPECT_EQ(s.minutesLeftAtStart, 60);
+  EXPECT_EQ(s.nodeNumber, 3);
+  EXPECT_EQ(s.comPort, 2);
+}
+
+/// The caller's figures both kinds read alike: from UserRecord(2), or the
+/// same values from USERS.SYS (the dates always come from the user record).
+inline void ExpectCallerFigures(const DoorSessionRecord& s) {
+  EXPECT_EQ(s.dataPhone, "217-555-3434");
+  EXPECT_EQ(s.homePhone, "217-555-1212");
+  EXPECT_EQ(s.lastCallDate, "06-10-93");
+  EXPECT_EQ(s.expertMode, "N");
+  EXPECT_EQ(s.protocol, "Z");
+  EXPECT_EQ(s.lastScanDate, "930609");
+  EXPECT_EQ(s.securityLevel, 110);
+  EXPECT_EQ(s.timesOn, 42);
+  EXPECT_EQ(s.pageLength, 24);
+  EXPECT_EQ(s.uploads, 12);
+  EXPECT_EQ(s.downloads, 345);
+  EXPECT_EQ(s.expirationDate, "991231");
 }
 
 }  // namespace pcboard_testing

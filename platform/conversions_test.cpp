@@ -5,26 +5,16 @@
 #include <cmath>
 #include <string>
 
-#include "platform/run_time_error.h"
+#include "platform/error_testing.h"
 
 namespace {
 
 int OverflowOf16(const std::string& text) {
-  try {
-    TextToInt16(text);
-  } catch (const platform::RunTimeError& error) {
-    return error.number();
-  }
-  return 0;
+  return platform::FailureOf([&] { TextToInt16(text); }).number;
 }
 
 int OverflowOf32(const std::string& text) {
-  try {
-    TextToInt32(text);
-  } catch (const platform::RunTimeError& error) {
-    return error.number();
-  }
-  return 0;
+  return platform::FailureOf([&] { TextToInt32(text); }).number;
 }
 
 TEST(ConversionsTest, DecimalValueReadsTheLeadingNumber) {
@@ -121,7 +111,9 @@ TEST(Cp437Case, LettersAndTheirUpperCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.c));
-    if (c.c >= 0x80) EXPECT_EQ(IsCp437Letter(c.c), c.letter);
+    if (c.c >= 0x80) {
+      EXPECT_EQ(IsCp437Letter(c.c), c.letter);
+    }
     EXPECT_EQ(static_cast<unsigned char>(Cp437Upper(static_cast<char>(c.c))), c.upper);
   }
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/error_testing.h"
 #include "platform/memory_system.h"
 #include "platform/run_time_error.h"
 
@@ -60,14 +61,6 @@ class FilesTest : public ::testing::Test {
     fs::create_directories(fs::path(door.Dir() + "/" + name).parent_path());
     door.WriteFile(name, bytes);
   }
-  static int ErrorOf(const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const RunTimeError& error) {
-      return error.number();
-    }
-    return 0;
-  }
   int EntriesIn(const std::string& dir) {
     int count = 0;
     for ([[maybe_unused]] auto& entry : fs::directory_iterator(door.Dir() + "/" + dir)) ++count;
@@ -105,9 +98,9 @@ TEST_F(FilesTest, ResolvesCaseInsensitivelyComponentByComponent) {
 }
 
 TEST_F(FilesTest, DriveLettersNeedTheirDirectory) {
-  EXPECT_EQ(ErrorOf([] { Resolve("C:\\PCB\\USERS"); }), 76);
+  EXPECT_EQ(platform::FailureOf([] { Resolve("C:\\PCB\\USERS"); }).number, 76);
   door.system.SetEnv("LAMPWRIGHT_DRIVE_C", door.Dir());
-  EXPECT_EQ(ErrorOf([] { Resolve("D:\\PCB\\USERS"); }), 76);
+  EXPECT_EQ(platform::FailureOf([] { Resolve("D:\\PCB\\USERS"); }).number, 76);
   EXPECT_FALSE(CanOpenForReading("D:\\PCB\\USERS"));
 }
 
@@ -128,7 +121,7 @@ TEST_F(FilesTest, ReadsLinesEndedByCrLfLfOrTheEndOfTheFile) {
     EXPECT_EQ(LineInput(1), expected);
   }
   EXPECT_TRUE(Eof(1));
-  EXPECT_EQ(ErrorOf([] { LineInput(1); }), 62);
+  EXPECT_EQ(platform::FailureOf([] { LineInput(1); }).number, 62);
 }
 
 TEST_F(FilesTest, LineInputStopsAtCtrlZAndAtAnEmptyFile) {
@@ -141,7 +134,7 @@ TEST_F(FilesTest, LineInputStopsAtCtrlZAndAtAnEmptyFile) {
   EXPECT_TRUE(Eof(1));
   OpenInput(2, "empty");
   EXPECT_TRUE(Eof(2));
-  EXPECT_EQ(ErrorOf([] { LineInput(2); }), 62);
+  EXPECT_EQ(platform::FailureOf([] { LineInput(2); }).number, 62);
 }
 
 TEST_F(FilesTest, CrLfSplitAcrossReadBlocksIsOneLineEnd) {
@@ -164,17 +157,17 @@ TEST_F(FilesTest, CrLfSplitAcrossReadBlocksIsOneLineEnd) {
 // text larger than any drop file fails, memory stays small.
 TEST_F(FilesTest, WhatIsNoRegularFileOrFarTooLargeIsRefused) {
   ASSERT_EQ(mkfifo((door.Dir() + "/fifo").c_str(), 0600), 0);
-  EXPECT_EQ(ErrorOf([] { OpenInput(1, "fifo"); }), 75);
-  EXPECT_EQ(ErrorOf([] { OpenRandom(1, "fifo", 80); }), 75);
-  EXPECT_EQ(ErrorOf([] { ReadAll("fifo"); }), 75);
-  EXPECT_EQ(ErrorOf([] { OpenInput(1, "/dev/zero"); }), 75);
-  EXPECT_EQ(ErrorOf([] { WriteBack("fifo", "x"); }), 75);
+  EXPECT_EQ(platform::FailureOf([] { OpenInput(1, "fifo"); }).number, 75);
+  EXPECT_EQ(platform::FailureOf([] { OpenRandom(1, "fifo", 80); }).number, 75);
+  EXPECT_EQ(platform::FailureOf([] { ReadAll("fifo"); }).number, 75);
+  EXPECT_EQ(platform::FailureOf([] { OpenInput(1, "/dev/zero"); }).number, 75);
+  EXPECT_EQ(platform::FailureOf([] { WriteBack("fifo", "x"); }).number, 75);
   EXPECT_TRUE(CanOpenForReading("fifo"));  // there, and never waited for
   EXPECT_FALSE(IsOpen(1));
 
   Make("longline", std::string(40000, 'x') + "\r\n");
   OpenInput(1, "longline");
-  EXPECT_EQ(ErrorOf([] { LineInput(1); }), 14);
+  EXPECT_EQ(platform::FailureOf([] { LineInput(1); }).number, 14);
   Close(1);
   Make("line32767", std::string(32767, 'x') + "\r\n");
   OpenInput(1, "line32767");
@@ -184,7 +177,7 @@ TEST_F(FilesTest, WhatIsNoRegularFileOrFarTooLargeIsRefused) {
   std::string big;
   while (big.size() <= (1u << 20)) big += "a line of a huge drop file\r\n";
   Make("big", big);
-  EXPECT_EQ(ErrorOf([] { OpenTextInput(1, "big"); }), 14);
+  EXPECT_EQ(platform::FailureOf([] { OpenTextInput(1, "big"); }).number, 14);
   EXPECT_FALSE(IsOpen(1));
   OpenInput(1, "big");  // an ordinary input file may be that large
   Close(1);
@@ -215,7 +208,7 @@ TEST_F(FilesTest, WriteBackFollowsLinksAndKeepsTheFile) {
   EXPECT_EQ(door.ReadFile("board/door.sys"), "short");
 
   fs::permissions(door.Dir() + "/board/door.sys", fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_EQ(ErrorOf([] { WriteBack("BOARD/DOOR.SYS", "changed"); }), 70);
+  EXPECT_EQ(platform::FailureOf([] { WriteBack("BOARD/DOOR.SYS", "changed"); }).number, 70);
   EXPECT_EQ(door.ReadFile("board/door.sys"), "short");
   EXPECT_EQ(EntriesIn("board"), 2);
 }
@@ -265,7 +258,7 @@ TEST_F(FilesTest, FailuresCarryTheirErrorNumbers) {
       {"whole file of a missing name", [] { ReadAll("missing"); }, 53},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf(c.body), c.number) << c.what;
+    EXPECT_EQ(platform::FailureOf(c.body).number, c.number) << c.what;
     CloseAll();
   }
 }
@@ -370,17 +363,17 @@ TEST_F(FilesTest, WriteBackReplacesAndKeepsThePermissions) {
 
 TEST_F(FilesTest, WriteBackFailureLeavesNothingHalfWritten) {
   fs::create_directories(door.Dir() + "/node/door.sys/inside");
-  EXPECT_EQ(ErrorOf([] { WriteBack("NODE\\DOOR.SYS", "x"); }), 75);
+  EXPECT_EQ(platform::FailureOf([] { WriteBack("NODE\\DOOR.SYS", "x"); }).number, 75);
   EXPECT_TRUE(fs::exists(door.Dir() + "/node/door.sys/inside"));
   EXPECT_EQ(EntriesIn("node"), 1);
-  EXPECT_EQ(ErrorOf([] { WriteBack("GONE\\DOOR.SYS", "x"); }), 76);
+  EXPECT_EQ(platform::FailureOf([] { WriteBack("GONE\\DOOR.SYS", "x"); }).number, 76);
 }
 
 TEST_F(FilesTest, WriteInPlaceOverwritesWithoutTruncating) {
   Make("USERS", "aaaaBBBBcccc");
   WriteInPlace("users", 4, "XY");
   EXPECT_EQ(door.ReadFile("USERS"), "aaaaXYBBcccc");
-  EXPECT_EQ(ErrorOf([] { WriteInPlace("missing", 0, "x"); }), 53);
+  EXPECT_EQ(platform::FailureOf([] { WriteInPlace("missing", 0, "x"); }).number, 53);
   EXPECT_EQ(ReadAll("Users"), "aaaaXYBBcccc");
 }
 

@@ -38,16 +38,6 @@ class MemoryMachine {
   MemoryMachine(const MemoryMachine&) = delete;
   MemoryMachine& operator=(const MemoryMachine&) = delete;
 
-  /// Runs `body` expecting a run-time error; returns its number (0 if none).
-  static int ErrorOf(const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const RunTimeError& error) {
-      return error.number();
-    }
-    return 0;
-  }
-
   void WriteFile(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/error_testing.h"
 #include "platform/memory_fixture.h"
 #include "platform/memory_system.h"
 #include "platform/run_time_error.h"
@@ -126,13 +127,8 @@ TEST_F(RealPortTest, UartWithoutALineIsDeviceUnavailable) {
   system.SetEnv("LAMPWRIGHT_COM1", "/nonexistent/ttyS0");
   int16_t irq = 4;
   platform::ErrorLocation scope(7);
-  try {
-    PortOpen(1, irq, 0, 0, 0, 3, 0);
-    ADD_FAILURE() << "the open did not fail";
-  } catch (const platform::RunTimeError& error) {
-    EXPECT_EQ(error.number(), 68);
-    EXPECT_EQ(error.location(), 7);
-  }
+  EXPECT_EQ(platform::FailureOf([&] { PortOpen(1, irq, 0, 0, 0, 3, 0); }),
+            (platform::Failure{68, 7}));
   EXPECT_EQ(PortLine(), nullptr);
   EXPECT_EQ(irq, 4);  // the interrupt number is only kept
 }
@@ -245,7 +241,7 @@ TEST_F(MemoryPortTest, CloseReleasesTheLineOnceAndReopenOpensAgain) {
 TEST_F(MemoryPortTest, UartFailureIsError68) {
   machine.system.SetLineFails(true);
   int16_t irq = 0;
-  EXPECT_EQ(platform::MemoryMachine::ErrorOf([&] { PortOpen(1, irq, 0, 0, 0, 3, 0); }), 68);
+  EXPECT_EQ(platform::FailureOf([&] { PortOpen(1, irq, 0, 0, 0, 3, 0); }).number, 68);
 }
 
 // --- The carrier-loss signal -------------------------------------------------
