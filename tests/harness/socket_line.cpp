@@ -33,6 +33,16 @@ SocketLine::SocketLine(CallerTerminal& caller, bool telnet) : telnet_(telnet) {
   thread_ = std::thread([this] { Relay(); });
 }
 
+SocketLine::SocketLine(CallerTerminal& caller, bool telnet, int connected) : telnet_(telnet) {
+  clientEnd_ = connected;
+  fcntl(clientEnd_, F_SETFD, FD_CLOEXEC);
+  SetNonBlocking(clientEnd_);
+  callerFd_ = open(caller.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (callerFd_ < 0) throw std::runtime_error("cannot open the caller's pty");
+  if (pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+  thread_ = std::thread([this] { Relay(); });
+}
+
 SocketLine::~SocketLine() {
   char stop = 1;
   ssize_t ignored = write(stopPipe_[1], &stop, 1);

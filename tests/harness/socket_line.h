@@ -21,6 +21,9 @@ class SocketLine {
   /// `telnet`: the door's end speaks telnet, the relay decodes it; else the
   /// bytes pass unchanged both ways.
   SocketLine(CallerTerminal& caller, bool telnet);
+  /// The caller's client on `connected`, a connection already made (a TCP
+  /// connection to a listening door); taken over and closed at the end.
+  SocketLine(CallerTerminal& caller, bool telnet, int connected);
   ~SocketLine();
   SocketLine(const SocketLine&) = delete;
   SocketLine& operator=(const SocketLine&) = delete;
