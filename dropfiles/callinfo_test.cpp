@@ -178,14 +178,4 @@ TEST(Callinfo, NodeBelowOneBecomesOne) {
   EXPECT_EQ(DoorSession.nodeNumber, 1);
 }
 
-TEST(Callinfo, FailuresCarryTag20) {
-  MemoryDoor missing;
-  DoorSession.dropFilePath = "CALLINFO.BBS";
-  EXPECT_TRUE(missing.Run([] { ReadCallinfo(); }));
-  EXPECT_NE(missing.ReadFile("GHOUSE.ERR").find("ERROR #  53  in Line 20  ON "), std::string::npos);
-
-  CallinfoDoor overflow(Replaced(kCallinfo, 22, "99999"));
-  EXPECT_EQ(FailureOf([] { ReadCallinfo(); }), (format_testing::Failure{6, 20}));
-}
-
 }  // namespace

@@ -261,15 +261,4 @@ TEST(Door32Sys, OnlyAnAliasStillNamesTheCaller) {
   EXPECT_EQ(DoorSession.userName, "JQP");
 }
 
-TEST(Door32Sys, FailuresCarryTag130) {
-  MemoryDoor missing;
-  DoorSession.dropFilePath = "DOOR32.SYS";
-  EXPECT_TRUE(missing.Run([] { ReadDoor32Sys(); }));
-  EXPECT_NE(missing.ReadFile("GHOUSE.ERR").find("ERROR #  53  in Line 130  ON "),
-            std::string::npos);
-
-  Door32Door overflow(Replaced(Door32(0, 0), 9, "99999"));
-  EXPECT_EQ(FailureOf([] { ReadDoor32Sys(); }), (format_testing::Failure{6, 130}));
-}
-
 }  // namespace

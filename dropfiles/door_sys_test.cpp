@@ -256,15 +256,6 @@ TEST(DoorSys, ANumberTooWideForItsFieldIsAnOverflowAtTag30) {
   }
 }
 
-TEST(DoorSys, MissingFileIsLoggedWithTag30) {
-  MemoryDoor door;
-  DoorSession.dropFilePath = "DOOR.SYS";
-  EXPECT_TRUE(door.Run([] { ReadDoorSys(); }));
-  EXPECT_EQ(DoorSession.dropFileKind, kDropDoorSys);  // set before the check
-  EXPECT_NE(door.ReadFile("GHOUSE.ERR").find("Gatehouse: ERROR #  53  in Line 30  ON "),
-            std::string::npos);
-}
-
 TEST(DoorSys, LowerCaseFileOfABoardOnLinux) {
   MemoryDoor door;
   door.WriteFile("door.sys", FileText(kFullDoorSys));

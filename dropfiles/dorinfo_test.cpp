@@ -139,15 +139,7 @@ TEST(Dorinfo, GraphicsZeroMeansNoColour) {
   EXPECT_EQ(DoorSession.ansiColor, 0);
 }
 
-TEST(Dorinfo, FailuresCarryTag40) {
-  MemoryDoor missing;
-  DoorSession.dropFilePath = "DORINFO1.DEF";
-  EXPECT_TRUE(missing.Run([] { ReadDorinfo(); }));
-  EXPECT_NE(missing.ReadFile("GHOUSE.ERR").find("ERROR #  53  in Line 40  ON "), std::string::npos);
-
-  DorinfoDoor overflow(Replaced(kDorinfo, 12, "40000"));
-  EXPECT_EQ(FailureOf([] { ReadDorinfo(); }), (format_testing::Failure{6, 40}));
-
+TEST(Dorinfo, AFailedWriteCarriesTag41) {
   DorinfoDoor written(kDorinfo);
   ReadDorinfo();
   std::filesystem::remove(written.Dir() + "/DORINFO3.DEF");

@@ -3,8 +3,11 @@
 // and a writer after it writes what the session holds.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "door/memory_door.h"
 #include "door/session.h"
@@ -20,16 +23,19 @@ struct Format {
   void (*read)();
   void (*write)();  // null: not written back
   int tag;
+  int16_t kind;
 };
 const Format kTextFormats[] = {
-    {"DORINFO1.DEF", ReadDorinfo, WriteDorinfo, 40},
-    {"CALLINFO.BBS", ReadCallinfo, WriteCallinfo, 20},
-    {"SFDOORS.DAT", ReadSfdoors, WriteSfdoors, 120},
-    {"TRIBBS.SYS", ReadTribbs, WriteTribbs, 73},
-    {"USERINFO.DAT", ReadUserinfo, WriteUserinfo, 75},
-    {"GTUSER.BBS", ReadGtuser, nullptr, 45},
-    {"DOOR32.SYS", ReadDoor32Sys, nullptr, 130},
+    {"DOOR.SYS", ReadDoorSys, WriteDoorSys, 30, kDropDoorSys},
+    {"DORINFO1.DEF", ReadDorinfo, WriteDorinfo, 40, kDropDorinfo},
+    {"CALLINFO.BBS", ReadCallinfo, WriteCallinfo, 20, kDropCallinfo},
+    {"SFDOORS.DAT", ReadSfdoors, WriteSfdoors, 120, kDropSfdoors},
+    {"TRIBBS.SYS", ReadTribbs, WriteTribbs, 73, kDropTribbs},
+    {"USERINFO.DAT", ReadUserinfo, WriteUserinfo, 75, kDropUserinfo},
+    {"GTUSER.BBS", ReadGtuser, nullptr, 45, kDropGtuser},
+    {"DOOR32.SYS", ReadDoor32Sys, nullptr, 130, kDropDoor32},
 };
+const Format kPcboardSys = {"PCBOARD.SYS", ReadPcboardSys, WritePcboardSys, 50, kDropPcboardSys};
 
 std::string Garbage(unsigned seed, size_t size) {
   std::mt19937 random(seed);
@@ -47,20 +53,39 @@ std::string Log(const MemoryDoor& door) {
   return door.FileThere("GHOUSE.ERR") ? door.ReadFile("GHOUSE.ERR") : "";
 }
 
-TEST(DropFileGarbage, NumbersTooWideForEveryFieldEndWithOverflowAtTheReadersTag) {
-  // Twelve numbers a line, so GTUSER.BBS's blank-separated fields get them too.
-  std::string line;
-  for (int number = 0; number < 12; ++number) line += "99999999999999999999 ";
-  std::string text;
-  for (int count = 0; count < 60; ++count) text += line + "\r\n";
-  for (const Format& format : kTextFormats) {
+TEST(DropFileGarbage, AMissingFileIsLoggedAtTheReadersTagWithItsKindSet) {
+  std::vector<Format> formats(std::begin(kTextFormats), std::end(kTextFormats));
+  formats.push_back(kPcboardSys);
+  for (const Format& format : formats) {
     MemoryDoor door;
-    door.WriteFile(format.name, text);
     DoorSession.dropFilePath = format.name;
     EXPECT_TRUE(door.Run(format.read)) << format.name;
-    EXPECT_NE(Log(door).find("ERROR #  6  in Line " + std::to_string(format.tag) + "  ON "),
-              std::string::npos)
+    EXPECT_EQ(DoorSession.dropFileKind, format.kind) << format.name;  // set before the check
+    EXPECT_NE(
+        Log(door).find("Gatehouse: ERROR #  53  in Line " + std::to_string(format.tag) + "  ON "),
+        std::string::npos)
         << format.name << ": " << Log(door);
+  }
+}
+
+TEST(DropFileGarbage, NumbersTooWideForEveryFieldEndWithOverflowAtTheReadersTag) {
+  // Just past the 16-bit range either way, and far past every range.
+  for (const char* number : {"32768", "-32769", "99999999999999999999"}) {
+    // Twelve numbers a line, so GTUSER.BBS's blank-separated fields get them
+    // too.
+    std::string line;
+    for (int count = 0; count < 12; ++count) line += std::string(number) + " ";
+    std::string text;
+    for (int count = 0; count < 60; ++count) text += line + "\r\n";
+    for (const Format& format : kTextFormats) {
+      MemoryDoor door;
+      door.WriteFile(format.name, text);
+      DoorSession.dropFilePath = format.name;
+      EXPECT_TRUE(door.Run(format.read)) << format.name << " " << number;
+      EXPECT_NE(Log(door).find("ERROR #  6  in Line " + std::to_string(format.tag) + "  ON "),
+                std::string::npos)
+          << format.name << " " << number << ": " << Log(door);
+    }
   }
 }
 

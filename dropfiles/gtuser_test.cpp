@@ -113,14 +113,4 @@ TEST(Gtuser, AShortOrEmptyLineGivesEmptyFields) {
   EXPECT_EQ(DoorSession.userName, " ");
 }
 
-TEST(Gtuser, FailuresCarryTag45) {
-  MemoryDoor missing;
-  DoorSession.dropFilePath = "GTUSER.BBS";
-  EXPECT_TRUE(missing.Run([] { ReadGtuser(); }));
-  EXPECT_NE(missing.ReadFile("GHOUSE.ERR").find("ERROR #  53  in Line 45  ON "), std::string::npos);
-
-  GtuserDoor overflow("A JOHN DOE 123 2400 ANSI 06/11/93 99999 45 12:50");
-  EXPECT_EQ(FailureOf([] { ReadGtuser(); }), (format_testing::Failure{6, 45}));
-}
-
 }  // namespace

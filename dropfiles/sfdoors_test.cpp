@@ -147,15 +147,4 @@ TEST(Sfdoors, TheLastLineOnlyWhenItWasThere) {
   EXPECT_EQ(door.Written(), FileText(short32));
 }
 
-TEST(Sfdoors, FailuresCarryTag120) {
-  MemoryDoor missing;
-  DoorSession.dropFilePath = "SFDOORS.DAT";
-  EXPECT_TRUE(missing.Run([] { ReadSfdoors(); }));
-  EXPECT_NE(missing.ReadFile("GHOUSE.ERR").find("ERROR #  53  in Line 120  ON "),
-            std::string::npos);
-
-  SfdoorsDoor overflow(Replaced(kSfdoors, 14, "32768"));
-  EXPECT_EQ(FailureOf([] { ReadSfdoors(); }), (format_testing::Failure{6, 120}));
-}
-
 }  // namespace

@@ -132,14 +132,4 @@ TEST(Tribbs, RecordOneIsTheSysop) {
   EXPECT_EQ(DoorSession.isSysop, 1);
 }
 
-TEST(Tribbs, FailuresCarryTag73) {
-  MemoryDoor missing;
-  DoorSession.dropFilePath = "TRIBBS.SYS";
-  EXPECT_TRUE(missing.Run([] { ReadTribbs(); }));
-  EXPECT_NE(missing.ReadFile("GHOUSE.ERR").find("ERROR #  53  in Line 73  ON "), std::string::npos);
-
-  TribbsDoor overflow(Replaced(kTribbs, 7, "99999"));
-  EXPECT_EQ(FailureOf([] { ReadTribbs(); }), (format_testing::Failure{6, 73}));
-}
-
 }  // namespace

@@ -143,15 +143,12 @@ TEST(Userinfo, AShortFileIsWrittenBackWith19Lines) {
   EXPECT_EQ(door.Written(), FileText(expected));
 }
 
-TEST(Userinfo, FailuresCarryTag75) {
+TEST(Userinfo, AMissingUserinfoBesideItsDoorSysCarriesTag75) {
   MemoryDoor missing;
   missing.WriteFile("DOOR.SYS", FileText(kDoorSys));
   DoorSession.dropFilePath = "USERINFO.DAT";
   EXPECT_TRUE(missing.Run([] { ReadDropFile(); }));
   EXPECT_NE(missing.ReadFile("GHOUSE.ERR").find("ERROR #  53  in Line 75  ON "), std::string::npos);
-
-  UserinfoDoor overflow(Replaced(kUserinfo, 10, "32768"));
-  EXPECT_EQ(FailureOf([] { ReadDropFile(); }), (format_testing::Failure{6, 75}));
 }
 
 }  // namespace
