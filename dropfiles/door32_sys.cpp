@@ -42,6 +42,8 @@ constexpr int kSerial = 1;
 // Avatar, RIP and Max Graphics terminals all understand ANSI colour.
 constexpr int kFirstAnsi = 1;
 constexpr int kLastAnsi = 4;
+// The most minutes the session record holds.
+constexpr int16_t kMostMinutes = std::numeric_limits<int16_t>::max();
 
 // A number that is only looked at, never stored: anything beyond an int
 // (a Windows handle, garbage) counts as -1, no descriptor.
@@ -66,8 +68,11 @@ std::string Door32LineSpec(int commType, int handle) {
   // Telnet, and any type a newer board may add: a descriptor handed over.
   switch (type) {
     case DescriptorType::kSocket:
-      // The caller's own connection: the door speaks telnet on it.
-      return "telnet:" + fd;
+      // The caller's own connection, whose telnet the board has negotiated
+      // already: the door filters telnet and doubles 0xFF, but offers
+      // nothing (a board relaying the socket as plain data would show the
+      // offers to the caller).
+      return "telnet-negotiated:" + fd;
     case DescriptorType::kTty:
     case DescriptorType::kPipe:
       // A pty or pipe the board made: it relays telnet itself.
@@ -113,10 +118,16 @@ void ReadDoor32Sys() {
   // line.
   if (s.userName.empty()) s.userName = s.aliasName;
   s.securityLevel = TextToInt32(line(kSecurity));
-  s.minutesLeftAtStart = TextToInt16(line(kMinutesLeft));
+  // Boards write large numbers for unlimited time: the most the door holds.
+  const double minutes = DecimalValue(line(kMinutesLeft));
+  s.minutesLeftAtStart = minutes > kMostMinutes ? kMostMinutes : TextToInt16(line(kMinutesLeft));
   s.graphicsMode = line(kEmulation);
   const int emulation = Look(s.graphicsMode);
-  s.ansiColor = emulation >= kFirstAnsi && emulation <= kLastAnsi ? -1 : 0;
+  // ANSI, Avatar, RIP and Max Graphics terminals all understand ANSI: the
+  // board says so, even when the terminal answers no cursor-position request.
+  const bool ansi = emulation >= kFirstAnsi && emulation <= kLastAnsi;
+  s.ansiColor = ansi ? -1 : 0;
+  if (ansi) s.ansiTerminal = -1;
   s.nodeNumber = TextToInt16(line(kNode));
   if (s.nodeNumber < 1) s.nodeNumber = 1;
 

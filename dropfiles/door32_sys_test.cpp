@@ -119,7 +119,7 @@ TEST(Door32Sys, LineSpecByCommTypeAndHandle) {
     std::string setting;
   };
   const Case cases[] = {
-      {2, sockets[0], "telnet:fd:" + socket},
+      {2, sockets[0], "telnet-negotiated:fd:" + socket},
       {2, slave, "fd:" + tty},
       {2, pipes[0], "fd:" + pipe},
       {2, -1, "stdio"},
@@ -159,7 +159,7 @@ TEST(Door32Sys, TelnetSessionOnAnInheritedSocket) {
     EXPECT_EQ(s.minutesLeftAtStart, 45);
     EXPECT_EQ(s.graphicsMode, "1");
     EXPECT_EQ(s.ansiColor, -1);
-    EXPECT_EQ(s.ansiTerminal, 0);  // left to the terminal's answer
+    EXPECT_EQ(s.ansiTerminal, -1);  // emulation 1: ANSI, whatever the terminal answers
     EXPECT_EQ(s.nodeNumber, 3);
     EXPECT_EQ(s.localDisplayOn, -1);
     EXPECT_EQ(s.logonTime, "13:00");
@@ -167,15 +167,15 @@ TEST(Door32Sys, TelnetSessionOnAnInheritedSocket) {
     EXPECT_EQ(s.timesOn, 1);
     EXPECT_EQ(s.lastCallDate, "06-11-93");
 
-    EXPECT_EQ(door.OpenedSpec(), "telnet:fd:" + std::to_string(sockets[0]));
+    EXPECT_EQ(door.OpenedSpec(), "telnet-negotiated:fd:" + std::to_string(sockets[0]));
     EXPECT_EQ(DoorSession.localMode, 0);
     EXPECT_EQ(DoorSession.firstName, "John");
-    // The door offers echo and suppress-go-ahead, and talks through it.
-    EXPECT_EQ(ReadFrom(caller, 6), "\xFF\xFB\x01\xFF\xFB\x03");
-    ASSERT_EQ(write(caller, "A", 1), 1);
+    // The board negotiated already: the door offers nothing, but still takes
+    // telnet commands out of the input and doubles 0xFF.
+    PortSend("Hi\xFF");
+    EXPECT_EQ(ReadFrom(caller, 4), "Hi\xFF\xFF");
+    ASSERT_EQ(write(caller, "\xFF\xF1" "A", 3), 3);  // IAC NOP, then a key
     EXPECT_EQ(ReadCharWithin(1), 'A');
-    PortSend("Hi");
-    EXPECT_EQ(ReadFrom(caller, 2), "Hi");
   }
   // The descriptor is the board's: the door leaves it open.
   EXPECT_EQ(fcntl(sockets[0], F_GETFD), 0);
@@ -240,11 +240,28 @@ TEST(Door32Sys, LowerCaseFileOfABoardOnLinux) {
 }
 
 TEST(Door32Sys, EmulationsThatUnderstandAnsiColour) {
+  // ANSI, Avatar, RIP and Max Graphics: colour, and an ANSI terminal even
+  // when it answers no cursor-position request.
   const int16_t colour[] = {0, -1, -1, -1, -1, 0};
   for (int emulation = 0; emulation <= 5; ++emulation) {
     Door32Door door(Replaced(Door32(0, 0), 10, std::to_string(emulation)));
     ReadDoor32Sys();
     EXPECT_EQ(DoorSession.ansiColor, colour[emulation]) << emulation;
+    EXPECT_EQ(DoorSession.ansiTerminal, colour[emulation]) << emulation;
+  }
+}
+
+// Boards write large numbers for unlimited time: the door starts with the
+// most minutes it holds.
+TEST(Door32Sys, MinutesBeyondWhatTheDoorHoldsAreTheMost) {
+  const std::pair<const char*, int16_t> cases[] = {
+      {"32767", 32767}, {"32768", 32767}, {"99999", 32767}, {"2147483647", 32767},
+      {"45", 45},
+  };
+  for (const auto& [text, minutes] : cases) {
+    Door32Door door(Replaced(Door32(0, 0), 9, text));
+    ReadDoor32Sys();
+    EXPECT_EQ(DoorSession.minutesLeftAtStart, minutes) << text;
   }
 }
 
