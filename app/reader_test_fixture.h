@@ -11,6 +11,7 @@
 
 #include "app/reader.h"
 #include "app/translations.h"
+#include "door/ansi_caller.h"
 #include "door/memory_door.h"
 #include "door/session.h"
 #include "door/settings.h"
@@ -33,17 +34,11 @@ inline std::string NumberedLine(int n) {
 class ReaderTest : public ::testing::Test {
  protected:
   ReaderTest() {
+    StartAnsiCaller();
     DoorSessionRecord& s = DoorSession;
     s.productName = "Lampwright";
     s.productId = "LW";
     s.productVersion = "1.0";
-    s.escape = "\x1b";
-    s.lineEnd = "\r\n";
-    s.ansiTerminal = -1;
-    s.ansiColor = -1;
-    s.localDisplayOn = -1;
-    s.localMode = 0;
-    s.comPort = 1;
     s.connectSpeed = "38400";
     s.bbsName = "Test Board";
     s.userName = "JOHN DOE";
@@ -51,10 +46,6 @@ class ReaderTest : public ::testing::Test {
     s.minutesLeft = 60;
     s.doorStartMinute = static_cast<int16_t>(platform::MinuteOfDay());
     s.lastKeyTime = platform::SecondsOfDay();
-    s.cursorRow = 1;
-    s.cursorColumn = 1;
-    int16_t status = 0;
-    PortOpen(1, status, 0, 0, 0, 3, 0);
     PortArmCarrierSignal(CarrierLost);
     ReaderState = ReaderStateRecord{};
     settings::Install(settings::Settings{});

@@ -9,6 +9,7 @@
 
 #include "display/colors.h"
 #include "display/display_text.h"
+#include "door/ansi_caller.h"
 #include "door/session.h"
 #include "platform/memory_system.h"
 #include "serial/port.h"
@@ -36,14 +37,9 @@ std::vector<std::string> PageLines() {
 void StartSession(platform::MemorySystem& system) {
   platform::SetCurrent(&system);
   ResetDoorSession();
-  // Assigned as strings: GCC 12 warns falsely (-Wrestrict) on a literal here.
-  DoorSession.escape = std::string(1, '\x1b');
-  DoorSession.lineEnd = std::string("\r\n");
-  DoorSession.cursorRow = 1;
-  DoorSession.cursorColumn = 1;
-  DoorSession.ansiTerminal = -1;
-  DoorSession.ansiColor = -1;
-  DoorSession.localDisplayOn = -1;
+  StartAnsiCaller();
+  // The local console alone: the page's cost without the line's.
+  PortClose(false);
   DoorSession.localMode = 1;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/reader.h"
 #include "app/translations.h"
+#include "door/ansi_caller.h"
 #include "door/memory_door.h"
 #include "door/session.h"
 #include "door/settings.h"
@@ -21,23 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 
 void StartSession() {
+  StartAnsiCaller();
   DoorSessionRecord& s = DoorSession;
-  s.escape = "\x1b";
-  s.lineEnd = "\r\n";
-  s.cursorRow = 1;
-  s.cursorColumn = 1;
-  s.ansiTerminal = -1;
-  s.ansiColor = -1;
-  s.localDisplayOn = -1;
-  s.comPort = 1;
-  s.connectSpeed = "2400";
   s.userName = "BENCH";
   s.minutesLeftAtStart = 32000;
   s.minutesLeft = 32000;
   s.doorStartMinute = static_cast<int16_t>(platform::MinuteOfDay());
   s.lastKeyTime = platform::SecondsOfDay();
-  int16_t status = 0;
-  PortOpen(1, status, 0, 0, 0, 3, 0);
 }
 
 void UseBooks(const std::string& folder, settings::Style style = settings::Style::kClassic) {

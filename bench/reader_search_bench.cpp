@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/reader.h"
+#include "door/ansi_caller.h"
 #include "door/session.h"
 #include "platform/files.h"
 #include "platform/memory_system.h"
@@ -56,14 +57,7 @@ class BookDirectory {
 void StartSession(platform::MemorySystem& system) {
   platform::SetCurrent(&system);
   ResetDoorSession();
-  DoorSession.escape = std::string(1, '\x1b');
-  DoorSession.lineEnd = std::string("\r\n");
-  DoorSession.cursorRow = 1;
-  DoorSession.cursorColumn = 1;
-  DoorSession.ansiTerminal = -1;
-  DoorSession.ansiColor = -1;
-  DoorSession.localDisplayOn = -1;
-  DoorSession.comPort = 1;
+  StartAnsiCaller();
   DoorSession.connectSpeed = std::string("38400");
   // Each failure pauses a second of the scripted clock: time enough for
   // every iteration the benchmark runs.
@@ -71,8 +65,6 @@ void StartSession(platform::MemorySystem& system) {
   DoorSession.minutesLeft = 32000;
   DoorSession.doorStartMinute = static_cast<int16_t>(platform::MinuteOfDay());
   DoorSession.lastKeyTime = platform::SecondsOfDay();
-  int16_t status = 0;
-  PortOpen(1, status, 0, 0, 0, 3, 0);
 }
 
 void FailedSearch(benchmark::State& state, const char* book) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/colors.h"
+#include "door/ansi_caller.h"
 #include "door/memory_door.h"
 #include "door/session.h"
 #include "platform/run_time_error.h"
@@ -22,19 +23,7 @@ std::string At(int row, int column) {
 
 class DisplayTextTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // What start-up leaves for an ANSI caller on a line.
-    DoorSession.escape = E;
-    DoorSession.lineEnd = "\r\n";
-    DoorSession.cursorRow = 1;
-    DoorSession.cursorColumn = 1;
-    DoorSession.ansiTerminal = -1;
-    DoorSession.ansiColor = -1;
-    DoorSession.localDisplayOn = -1;
-    DoorSession.localMode = 0;
-    int16_t status = 0;
-    PortOpen(1, status, 0, 0, 0, 3, 0);
-  }
+  void SetUp() override { StartAnsiCaller(); }
 
   // Bytes the caller received from `body`.
   template <typename Body>

@@ -6,6 +6,7 @@
 
 #include "display/attributes.h"
 #include "display/pc_font.h"
+#include "door/ansi_caller.h"
 #include "door/memory_door.h"
 #include "door/session.h"
 #include "platform/memory_system.h"
@@ -204,20 +205,12 @@ TEST_F(LocalScreenPrimitivesTest, DrawBigTextDrawsNothingForEmptyTextAndClipsAtT
 class BothScreensTest : public ::testing::Test {
  protected:
   BothScreensTest() {
+    StartAnsiCaller();
     DoorSessionRecord& s = DoorSession;
-    s.escape = kEsc;
-    s.lineEnd = "\r\n";
-    s.ansiTerminal = -1;
-    s.ansiColor = -1;
-    s.localDisplayOn = -1;
-    s.localMode = 0;
-    s.comPort = 1;
     s.cursorRow = 7;
     s.cursorColumn = 9;
     s.productName = "Lampwright";
     s.productVersion = "1.0";
-    int16_t status = 0;
-    PortOpen(1, status, 8, 0, 2400, 0, 0);
   }
 
   platform::LocalScreen& screen() { return door.system.Screen(); }

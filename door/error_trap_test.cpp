@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "door/ansi_caller.h"
 #include "door/memory_door.h"
 #include "dropfiles/dropfiles.h"
 #include "platform/error_table.h"
@@ -55,17 +56,7 @@ TEST(ErrorLogLineTest, NumbersWithASignPositionBeforeAndABlankAfter) {
 
 class ReportFatalErrorTest : public ::testing::Test {
  protected:
-  ReportFatalErrorTest() {
-    DoorSessionRecord& s = DoorSession;
-    s.escape = "\x1b";
-    s.lineEnd = "\r\n";
-    s.ansiTerminal = -1;
-    s.ansiColor = -1;
-    s.localDisplayOn = -1;
-    s.comPort = 1;
-    int16_t status = 0;
-    PortOpen(1, status, 8, 0, 2400, 0, 0);
-  }
+  ReportFatalErrorTest() { StartAnsiCaller(); }
 
   // Runs a step that fails with `number` at `location`, as the door would.
   bool Fail(int number, int location) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "door/ansi_caller.h"
 #include "door/memory_door.h"
 #include "door/run_door.h"
 #include "door/session.h"
@@ -15,21 +16,12 @@ namespace {
 struct EndingDoor : MemoryDoor {
   explicit EndingDoor(int16_t ansiTerminal = 0) {
     system.SetCommandTail("READER.CFG /5");
+    StartAnsiCaller();
     DoorSession.productName = "Lampwright";
     DoorSession.bbsName = "  Main Board  ";
-    DoorSession.comPort = 1;
-    DoorSession.connectSpeed = "2400";
-    DoorSession.localMode = 0;
-    DoorSession.localDisplayOn = -1;
     DoorSession.ansiTerminal = ansiTerminal;
-    DoorSession.ansiColor = -1;
-    DoorSession.lineEnd = "\r\n";
-    DoorSession.escape = "\x1b";
     DoorSession.cursorRow = 5;
-    DoorSession.cursorColumn = 1;
     DoorSession.dropFileKind = kDropUnused5;
-    int16_t irq = 0;
-    PortOpen(1, irq, 0, 0, 0, 3, 0);
   }
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/display_text.h"
+#include "door/ansi_caller.h"
 #include "door/session.h"
 #include "fuzz/fuzz_door.h"
 #include "fuzz/fuzz_input.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr uint8_t kStatusMark = 0x4E;  // an attribute no door output uses on rows 24-25
-constexpr int kFlowControl = 3;
 
 int16_t Flag(bool on) { return on ? -1 : 0; }
 
@@ -47,21 +47,16 @@ int FuzzDisplayText(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
   fuzz::FuzzDoor& door = fuzz::FuzzDoor::Get();
   platform::MemorySystem& system = door.Begin();
+  StartAnsiCaller();
   const uint8_t session = input.Byte();
   DoorSession.ansiTerminal = Flag(session & 1);
   DoorSession.ansiColor = Flag(session & 2);
   DoorSession.localMode = (session & 4) ? 1 : 0;
   DoorSession.localDisplayOn = Flag((session & 8) == 0);
-  DoorSession.escape = "\x1b";
-  DoorSession.lineEnd = "\r\n";
-  DoorSession.cursorRow = 1;
-  DoorSession.cursorColumn = 1;
   MarkStatusRows(system.Screen());
   bool doorEscapesOnly = true;  // no text so far carried an escape of its own
 
   const fuzz::End end = door.Run([&] {
-    int16_t status = 0;
-    PortOpen(1, status, 0, 0, 0, kFlowControl, 0);
     while (!input.Empty()) {
       const uint8_t op = input.Byte();
       if ((op & 3) == 3) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "door/ansi_caller.h"
 #include "door/memory_door.h"
 #include "door/session.h"
 #include "platform/clock.h"
@@ -17,22 +18,12 @@ constexpr double kWaitSecond = 18 / platform::kTicksPerSecond;
 // A caller on port 1 with the time and the session as a drop file leaves them.
 struct CallerDoor : MemoryDoor {
   CallerDoor() {
-    DoorSession.comPort = 1;
-    DoorSession.connectSpeed = "2400";
-    DoorSession.localMode = 0;
-    DoorSession.localDisplayOn = -1;
+    StartAnsiCaller();
     DoorSession.ansiTerminal = 0;
-    DoorSession.ansiColor = -1;
-    DoorSession.lineEnd = "\r\n";
-    DoorSession.escape = "\x1b";
-    DoorSession.cursorRow = 1;
-    DoorSession.cursorColumn = 1;
     DoorSession.minutesLeft = 30;
     DoorSession.bbsName = "Main Board";
     DoorSession.productName = "Lampwright";
     DoorSession.dropFileKind = kDropUnused5;  // nothing to write back
-    int16_t irq = 0;
-    PortOpen(1, irq, 0, 0, 0, 3, 0);
     PortArmCarrierSignal(CarrierLost);
   }
   // Idle for `seconds` since a key at the current time, then one check.
