@@ -176,6 +176,15 @@ TEST_F(Additions, TheWholeBibleHitListOpensAHitAndNGoesOnAcrossBooks) {
   c.Send("n");
   ASSERT_TRUE(c.WaitFor([&] { return c.Row(1).find("Daniel") != std::string::npos; }))
       << run->Diagnostics();
+  // Go to works in the classic style too; the classic prompt comes back.
+  ASSERT_TRUE(Row23(*run, e2e::kViewerPrompt)) << run->Diagnostics();
+  c.Send("g");
+  ASSERT_TRUE(c.WaitForText("GO TO CHAPTER OR CHAPTER:VERSE: ")) << run->Diagnostics();
+  c.Send("6:16\r");
+  ASSERT_TRUE(c.WaitFor([&] { return c.Row(2).rfind("16 Then the king commanded", 0) == 0; }))
+      << run->Diagnostics();
+  ASSERT_TRUE(Row23(*run, e2e::kViewerPrompt)) << run->Diagnostics();
+  EXPECT_EQ(c.Text(1, 38, 6), "Daniel");
   c.Send("q");
   ASSERT_TRUE(Row23(*run, e2e::kMenuPrompt)) << run->Diagnostics();
   c.Send("e\r");
