@@ -219,9 +219,13 @@ TEST_F(CallerSession, ASysopKeyWhileTheCallerReadsCostsNoCpu) {
       << Diagnostics();
   console.Send("x");
   console.WaitForQuiet(std::chrono::milliseconds(200));
+  // A door spinning on the key would burn most of these five seconds; an idle
+  // one wakes once a second (its CPU figures are in bench/reader_pty_bench).
+  // The bound is a fifth of the time, so a loaded machine cannot trip it.
+  constexpr double kSpinningCpuSeconds = 1.0;
   const double before = door_->CpuSeconds();
-  console.WaitFor([] { return false; }, seconds(2));
-  EXPECT_LT(door_->CpuSeconds() - before, 0.2);
+  console.WaitFor([] { return false; }, seconds(5));
+  EXPECT_LT(door_->CpuSeconds() - before, kSpinningCpuSeconds);
 
   caller_.Send("3");  // the caller is still served
   EXPECT_TRUE(WaitForRow(22, Record(40, 42))) << Diagnostics();

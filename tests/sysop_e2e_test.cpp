@@ -15,6 +15,7 @@
 #include "tests/harness/door_directory.h"
 #include "tests/harness/door_run.h"
 #include "tests/harness/drop_file_check.h"
+#include "tests/harness/fault_run.h"
 #include "tests/harness/key_sequences.h"
 #include "tests/harness/process_session.h"
 
@@ -223,9 +224,9 @@ TEST_P(DosShellHangUp, EndsTheDoorAndTheShellWithTheDropFileWritten) {
 
   if (GetParam().lineDrops) run.Caller().HangUp();
   ASSERT_EQ(kill(run.Pid(), GetParam().signal), 0);
-  milliseconds took{0};
-  EXPECT_EQ(run.WaitForExit(seconds(10), &took), 0) << run.Diagnostics();
-  EXPECT_LE(took, milliseconds(1500));  // a second, and the test's own share
+  // -1: the door did not end within the generous wait (it ends within a
+  // second; bench/held_output_bench measures the end after a signal).
+  EXPECT_EQ(run.WaitForExit(e2e::kEndsAfterSignal), 0) << run.Diagnostics();
   EXPECT_EQ(e2e::FixtureWriteBackFault(run.Dir().ReadFile("door.sys"), {"45", "44"}), "");
   EXPECT_EQ(run.AfterExitFaults(), "");
 }
