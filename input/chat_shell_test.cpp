@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "display/colors.h"
@@ -72,6 +73,9 @@ struct ChatSpan {
   const char* opened;
   const char* closed;
 };
+void PrintTo(const ChatSpan& span, std::ostream* out) {
+  *out << span.opened << ", " << span.minutes << " minutes";
+}
 
 class ChatTimeTest : public ChatShellTest, public ::testing::WithParamInterface<ChatSpan> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "display/colors.h"
@@ -45,6 +46,7 @@ struct AnswerCase {
   std::string typed;
   std::string answer;
 };
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class AnswerTest : public InputTest, public ::testing::WithParamInterface<AnswerCase> {};
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -102,6 +103,7 @@ struct InputCase {
   std::string data;
   std::string answers;
 };
+void PrintTo(const InputCase& c, std::ostream* out) { *out << c.name; }
 
 const InputCase kInputCases[] = {
     {"PlainText", "Hello 40", "Hello 40", ""},

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "tests/harness/caller_terminal.h"
@@ -53,6 +54,7 @@ struct HandedOver {
   const char* wrapper;
   const char* number;  // the GHOUSE.ERR error number, as written there
 };
+void PrintTo(const HandedOver& c, std::ostream* out) { *out << c.name; }
 
 void DropFileFifo(const std::string& dir) {
   fs::remove(dir + "/door.sys");

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -67,6 +68,7 @@ struct Charset {
   const char* settings;  // lampwright.ini, "" for none
   const std::string& request;
 };
+void PrintTo(const Charset& c, std::ostream* out) { *out << c.name; }
 
 class ClassicStyle : public ::testing::TestWithParam<Charset> {};
 

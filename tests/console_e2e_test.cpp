@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "tests/harness/caller_terminal.h"
@@ -46,6 +47,7 @@ struct ConsoleCase {
   const char* line;
   const char* console;
 };
+void PrintTo(const ConsoleCase& c, std::ostream* out) { *out << c.name; }
 
 class CallersConsole : public ::testing::TestWithParam<ConsoleCase> {};
 

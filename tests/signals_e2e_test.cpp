@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "tests/harness/caller_terminal.h"
@@ -45,6 +46,7 @@ struct SignalCase {
   // is gone: every system call of the write-back may be interrupted.
   bool storm = false;
 };
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
 class BoardSignal : public ::testing::TestWithParam<SignalCase> {};
 

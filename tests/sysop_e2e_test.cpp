@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,9 @@ const char kBack[] = "I'm back. Thanks for waiting!";
 // The console as the door's controlling terminal (the usual sysop's set-up),
 // or a second terminal named by LAMPWRIGHT_CONSOLE.
 enum class Console { kNamed, kControllingTerminal };
+void PrintTo(Console console, std::ostream* out) {
+  *out << (console == Console::kNamed ? "named console" : "controlling terminal");
+}
 
 DoorRunOptions ShellOptions(Console console) {
   DoorRunOptions options;
@@ -209,6 +213,7 @@ struct ShellSignal {
   bool lineDrops;
   int signal;
 };
+void PrintTo(const ShellSignal& c, std::ostream* out) { *out << c.name; }
 
 class DosShellHangUp : public ::testing::TestWithParam<ShellSignal> {};
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +46,7 @@ struct DiskCase {
   bool logElsewhere;
   Leave leave;
 };
+void PrintTo(const DiskCase& c, std::ostream* out) { *out << c.name; }
 
 class WriteBack : public ::testing::TestWithParam<DiskCase> {};
 
@@ -153,6 +154,7 @@ struct Layout {
   // What else must hold afterwards; empty when it does.
   std::string (*check)(const std::string& dir, const std::string& real);
 };
+void PrintTo(const Layout& c, std::ostream* out) { *out << c.name; }
 
 std::string Symlinked(const std::string& dir, std::unique_ptr<Immutable>*, std::string*) {
   fs::create_directory(dir + "/board");
