@@ -255,6 +255,22 @@ TEST_F(AdditionsTest, ModernTitleBarShowsChapterVerseAndTheEnd) {
             0u);
 }
 
+// Without ANSI nothing can go back to row 1: the modern bar is sent with the
+// page when the book opens, not again under every scrolled line.
+TEST_F(AdditionsTest, ModernWithoutAnsiSendsTheTitleOnce) {
+  Modern();
+  DoorSession.ansiTerminal = 0;
+  View("19", "2222");
+  const std::string& sent = door.system.CallerReceived();
+  EXPECT_EQ(sent.find("\x1b"), std::string::npos);
+  size_t titles = 0;
+  for (size_t at = sent.find("Psalms"); at != std::string::npos; at = sent.find("Psalms", at + 1)) {
+    ++titles;
+  }
+  EXPECT_EQ(titles, 1u) << sent;
+  EXPECT_EQ(ReaderState.topLine, 5);
+}
+
 TEST_F(AdditionsTest, ModernLineScrollSendsOnlyTheNewLine) {
   Modern();
   // Down one line from the first page, then up again.

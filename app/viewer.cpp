@@ -311,6 +311,9 @@ std::string ModernTitle() {
 void DrawModernTitleBar() {
   const std::string title = ModernTitle();
   std::string& shown = ReaderState.titleShown;
+  // A caller without ANSI cannot be sent back to row 1: the bar is drawn
+  // when the screen is, and not updated under the page.
+  if (DoorSession.ansiTerminal != -1 && !shown.empty()) return;
   if (shown.size() != title.size()) {
     DisplayText(title, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
   } else {

@@ -83,6 +83,34 @@ TEST(BookBuilder, ABuildThatFillsTheDiskLeavesThePreviousSetAsItWas) {
   EXPECT_NE(dir.ReadFile("board/lampwright.idx").find("module engWEB2015eb"), std::string::npos);
 }
 
+TEST(BookBuilder, SideBySideEachTranslationsFolderIsSwappedInWhole) {
+  if (!Installed("engWEB2015eb")) GTEST_SKIP() << "sword-text-web is not installed";
+  e2e::DoorDirectory dir;
+  const std::string board = dir.PathOf("board");
+  fs::create_directories(board);
+  std::string why;
+  // Room for the two sets (about 12.6 MB) and a third being built beside them.
+  auto mount = e2e::ScratchMount::Tmpfs(board, 24 * 1024 * 1024, &why);
+  if (!mount) GTEST_SKIP() << why;
+  std::string output;
+  const std::string both = "--module engKJV2006eb --module engWEB2015eb --out " + board;
+  ASSERT_EQ(Build(both, &output), 0) << output;
+  const std::string kjv = dir.ReadFile("board/engKJV2006eb/19");
+  const std::string web = dir.ReadFile("board/engWEB2015eb/19");
+  // With the disk full the new set fails half way: the two folders stay whole.
+  ASSERT_TRUE(e2e::FillUp(board, "filler"));
+  EXPECT_EQ(Build(both, &output), 1) << output;
+  EXPECT_EQ(dir.ReadFile("board/engKJV2006eb/19"), kjv);
+  EXPECT_EQ(dir.ReadFile("board/engWEB2015eb/19"), web);
+  for (const fs::directory_entry& entry : fs::directory_iterator(board)) {
+    EXPECT_EQ(entry.path().filename().string().find(".new"), std::string::npos) << entry.path();
+  }
+  fs::remove(board + "/filler");
+  ASSERT_EQ(Build(both, &output), 0) << output;
+  EXPECT_EQ(dir.ReadFile("board/engKJV2006eb/19"), kjv);
+  EXPECT_TRUE(dir.Exists("board/engWEB2015eb/lampwright.idx"));
+}
+
 }  // namespace
 
 #endif

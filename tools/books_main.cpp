@@ -7,12 +7,17 @@
 //
 // One module is written into DIR itself; several are written side by side,
 // each into DIR/NAME, the folders lampwright.ini's translations key names.
-// Each set is built in a staging folder first and moved into place only when
-// every file of it is written, so a build that fails half way (a full disk)
-// leaves the previous set as it was.
+// Each set is built in a staging folder first and put in place only when
+// every file of it is written (a translation's own folder is swapped in
+// whole; into the door's directory the files are moved one by one), so a
+// build that fails half way (a full disk) leaves the previous set as it was.
 //
 // Progress goes to standard error, one line a book. The exit status is 0
 // when all files were written, 1 on any failure (2 for a bad option).
+#include <fcntl.h>  // AT_FDCWD
+#include <stdio.h>  // renameat2, RENAME_EXCHANGE
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -100,18 +105,45 @@ bool MoveIntoPlace(const fs::path& staging, const fs::path& target, std::string*
   return true;
 }
 
+// Puts the folder `staging` where the folder `target` is in one step (the
+// two are exchanged, then the old set is removed); a target not there yet is
+// simply renamed to.
+bool SwapFolders(const fs::path& staging, const fs::path& target, std::string* error) {
+  std::error_code failure;
+  if (!fs::exists(target)) {
+    fs::rename(staging, target, failure);
+  } else if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    failure = std::error_code(errno, std::generic_category());
+  } else {
+    fs::remove_all(staging, failure);  // now the previous set
+    failure.clear();                   // a leftover old set is harmless
+  }
+  if (failure) {
+    *error = "cannot put " + staging.string() + " in place of " + target.string() + ": " +
+             failure.message();
+    return false;
+  }
+  return true;
+}
+
 void ReportUnknown(const std::u32string& unknown);
 
-// Writes the set of one module into `target`; false after saying why.
-bool BuildSet(books::BibleModule& module, const fs::path& target) {
+// Writes the set of one module into `target`; false after saying why. A
+// folder of its own (`ownFolder`, one of several translations) is built
+// beside it and swapped in whole; any other folder (the door's directory,
+// which holds more than book files) gets the set's files moved in one by
+// one once all of them are written.
+bool BuildSet(books::BibleModule& module, const fs::path& target, bool ownFolder) {
   std::error_code failure;
-  fs::create_directories(target, failure);
+  fs::create_directories(ownFolder ? target.parent_path() : target, failure);
   if (failure) {
     std::fprintf(stderr, "lampwright-books: cannot make %s: %s\n", target.string().c_str(),
                  failure.message().c_str());
     return false;
   }
-  const fs::path staging = target / kStagingName;
+  const fs::path staging =
+      ownFolder ? target.parent_path() / ("." + target.filename().string() + ".new")
+                : target / kStagingName;
   fs::remove_all(staging, failure);  // left by a build that was cut off
   fs::create_directories(staging, failure);
   if (failure) {
@@ -162,7 +194,9 @@ bool BuildSet(books::BibleModule& module, const fs::path& target) {
   if (!books::WriteBookFile((staging / books::kIndexFileName).string(), text, &error)) {
     return fail(error);
   }
-  if (!MoveIntoPlace(staging, target, &error)) return fail(error);
+  if (!(ownFolder ? SwapFolders(staging, target, &error) : MoveIntoPlace(staging, target, &error))) {
+    return fail(error);
+  }
   ReportUnknown(unknown);
   if (module.PartedWords() > 0) {
     std::fprintf(stderr, "%d places where the module glued added words to their neighbours got a blank\n",
@@ -234,7 +268,7 @@ int main(int argc, char** argv) {
   for (const auto& module : modules) {
     const fs::path target =
         sideBySide ? fs::path(options.out) / module->name() : fs::path(options.out);
-    if (!BuildSet(*module, target)) return 1;
+    if (!BuildSet(*module, target, sideBySide)) return 1;
   }
   return 0;
 }
