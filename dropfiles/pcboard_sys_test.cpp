@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,6 +243,40 @@ TEST(PcboardSys, AValueThatCannotBeStoredLeavesBothFilesAsTheyWere) {
     EXPECT_EQ(FailureOf([] { WritePcboardSys(); }), (Failure{c.number, 51})) << c.what;
     EXPECT_EQ(door.ReadFile("PCBOARD.SYS"), PcboardSys().bytes()) << c.what;
     EXPECT_EQ(door.ReadFile("USERS"), users) << c.what;
+  }
+}
+
+// Either file refused for writing (made read-only by the board, or a FIFO
+// in its place) fails before the other one changes: both stay as they were.
+TEST(PcboardSys, AFileThatCannotBeWrittenLeavesTheOtherAsItWas) {
+  struct Case {
+    const char* refused;
+    bool fifo;
+    int number;
+  };
+  const Case cases[] = {
+      {"PCBOARD.SYS", false, 70},  // the second written: the user file stays too
+      {"USERS", false, 70},
+      {"PCBOARD.SYS", true, 75},
+  };
+  for (const Case& c : cases) {
+    PcboardDoor door;
+    ReadPcboardSys();
+    const std::string path = door.Dir() + "/" + c.refused;
+    const std::string before = door.ReadFile(c.refused);
+    if (c.fifo) {
+      std::filesystem::remove(path);
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else {
+      std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    }
+    const std::string other = c.refused == std::string("USERS") ? "PCBOARD.SYS" : "USERS";
+    const std::string otherBefore = door.ReadFile(other);
+    DoorSession.minutesLeft = 1;     // would change PCBOARD.SYS
+    DoorSession.city = "ELSEWHERE";  // would change the user record
+    EXPECT_EQ(FailureOf([] { WritePcboardSys(); }).number, c.number) << c.refused;
+    EXPECT_EQ(door.ReadFile(other), otherBefore) << c.refused;
+    if (!c.fifo) EXPECT_EQ(door.ReadFile(c.refused), before) << c.refused;
   }
 }
 

@@ -131,12 +131,18 @@ void CheckNumber(int number) {
 int OpenDescriptor(const std::string& resolved, int flags, bool readOnlyFallback = false,
                    bool regularOnly = false) {
   const int extra = O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0);
+  struct stat st;
+  // Looked at before the open too: a FIFO without a reader cannot even be
+  // opened for writing, and must still fail as what it is.
+  if (regularOnly && ::stat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+      !S_ISDIR(st.st_mode)) {
+    throw RunTimeError(kPathFileAccess, resolved, "not a regular file (a FIFO, device or socket)");
+  }
   int fd = ::open(resolved.c_str(), flags | extra, 0666);
   if (fd < 0 && readOnlyFallback && (errno == EACCES || errno == EROFS)) {
     fd = ::open(resolved.c_str(), O_RDONLY | extra);
   }
   if (fd < 0) FailErrno(errno, resolved);
-  struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     throw RunTimeError(kPathFileAccess, resolved, std::strerror(EISDIR));
