@@ -11,19 +11,20 @@
 
 #include "tests/harness/caller_terminal.h"
 #include "tests/harness/door_directory.h"
-#include "tests/harness/door_process.h"
+#include "tests/harness/door_run.h"
 
 namespace {
 
 using e2e::CallerTerminal;
 using e2e::DoorDirectory;
-using e2e::DoorProcess;
+using e2e::DoorRun;
+using e2e::DoorRunOptions;
 using e2e::DropFileLine;
 using std::chrono::seconds;
 
-const std::string kMenuPrompt = "Enter Number Of Book To Read, 'H' For Help, Or 'E' To Exit Door";
+const std::string kMenuPrompt = e2e::kMenuPrompt;
 // The arrows (characters 24 and 25) are control codes to an ANSI terminal.
-const std::string kViewerPrompt = "NUM LOCK Should Be On - Select (";
+const std::string kViewerPrompt = e2e::kViewerPrompt;
 
 // Upper case of a to z, for finding a search hit in the book file.
 std::string Upper(std::string text) {
@@ -33,35 +34,30 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// A caller on COM1 (the pty) with the DOOR.SYS fixture.
+// A caller on COM1 (the pty) with the DOOR.SYS fixture and the King James
+// books (stand-ins when the build has none), optionally the sysop's console.
 class CallerSession : public ::testing::Test {
  protected:
-  void Start() {
-    kingJames_ = dir_.CopyKingJamesBooks();
-    if (!kingJames_) dir_.WriteFakeBooks();
-    dir_.CopyFixture("door.sys", "door.sys");  // boards on Linux write lower case
-    const std::string config = dir_.WriteConfig("DOOR.SYS", "Test Board");
-    door_ = std::make_unique<DoorProcess>(
-        e2e::DoorBinary(), std::vector<std::string>{config}, dir_.Path(),
-        std::map<std::string, std::string>{
-            {"LAMPWRIGHT_COM1", caller_.SlavePath()},
-            {"LAMPWRIGHT_CONSOLE", console_ != nullptr ? console_->SlavePath() : "none"},
-            {"TERM", "xterm-256color"}});
-    // Start-up waits two seconds for the answer to its cursor-position request.
-    ASSERT_TRUE(caller_.WaitFor(
-        [&] { return caller_.Row(23).rfind(kMenuPrompt, 0) == 0 || !door_->Running(); },
-        seconds(10)))
-        << Diagnostics();
-    ASSERT_TRUE(door_->Running()) << Diagnostics();
+  void Start(bool console = false) {
+    DoorRunOptions options;
+    options.kingJames = true;
+    options.bookLines = 100;
+    options.console = console;
+    run_ = std::make_unique<DoorRun>(options);
+    kingJames_ = run_->KingJames();
+    std::string why;
+    ASSERT_TRUE(run_->Start(&why)) << why;
   }
 
   /// Record `line` of book `book` as stored in the door's directory.
   std::string Record(int book, int line) const {
-    return dir_.ReadFile(std::to_string(book)).substr(static_cast<size_t>(line - 1) * 80, 80);
+    return run_->Dir()
+        .ReadFile(std::to_string(book))
+        .substr(static_cast<size_t>(line - 1) * 80, 80);
   }
   /// The first line after `after` of book `book` that holds `text`.
   int FirstLineWith(int book, const std::string& text, int after) const {
-    const std::string bytes = dir_.ReadFile(std::to_string(book));
+    const std::string bytes = run_->Dir().ReadFile(std::to_string(book));
     for (size_t line = static_cast<size_t>(after) + 1; line * 80 <= bytes.size(); ++line) {
       if (Upper(bytes.substr((line - 1) * 80, 80)).find(Upper(text)) != std::string::npos) {
         return static_cast<int>(line);
@@ -70,22 +66,21 @@ class CallerSession : public ::testing::Test {
     return 0;
   }
   bool WaitForRow(int row, const std::string& text) {
-    return caller_.WaitFor([&] { return caller_.Row(row) == text; });
+    CallerTerminal& caller = run_->Caller();
+    return caller.WaitFor([&] { return caller.Row(row) == text; });
   }
-  std::string Diagnostics() const {
-    return "caller's screen:\n" + caller_.Screen() + "door.log:\n" + dir_.ReadFile("door.log");
-  }
+  std::string Diagnostics() const { return run_->Diagnostics(); }
+  CallerTerminal& Caller() { return run_->Caller(); }
+  const DoorDirectory& Dir() const { return run_->Dir(); }
+  int WaitForExit() { return run_->Door().Wait(seconds(10)); }
 
-  DoorDirectory dir_;
-  CallerTerminal caller_;
-  CallerTerminal* console_ = nullptr;  // the sysop's console, when the test has one
-  std::unique_ptr<DoorProcess> door_;
+  std::unique_ptr<DoorRun> run_;
   bool kingJames_ = false;
 };
 
 TEST_F(CallerSession, ReadsMatthewSearchesAsksForHelpAndLeaves) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  CallerTerminal& c = caller_;
+  CallerTerminal& c = Caller();
 
   // The catalogue.
   EXPECT_EQ(c.Text(1, 27, 14), "Lampwright 1.0");
@@ -161,25 +156,25 @@ TEST_F(CallerSession, ReadsMatthewSearchesAsksForHelpAndLeaves) {
   c.Send("E\r");
   EXPECT_TRUE(c.WaitForText("Thank you for using Lampwright")) << Diagnostics();
   EXPECT_TRUE(c.WaitForText("Please wait while Test Board reloads.")) << Diagnostics();
-  EXPECT_EQ(door_->Wait(seconds(10)), 0) << Diagnostics();
-  const std::string written = dir_.ReadFile("door.sys");
+  EXPECT_EQ(WaitForExit(), 0) << Diagnostics();
+  const std::string written = Dir().ReadFile("door.sys");
   const std::string minutesLeft = DropFileLine(written, 19);
   EXPECT_TRUE(minutesLeft == "45" || minutesLeft == "44") << written;
   EXPECT_EQ(DropFileLine(written, 17), "06-11-93");  // rewritten, not the original
-  EXPECT_FALSE(dir_.Exists("GHOUSE.ERR")) << dir_.ReadFile("GHOUSE.ERR");
+  EXPECT_FALSE(Dir().Exists("GHOUSE.ERR")) << Dir().ReadFile("GHOUSE.ERR");
 }
 
 TEST_F(CallerSession, HangingUpAtTheCatalogueEndsQuietlyWithTheDropFileWritten) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  caller_.HangUp();
-  EXPECT_EQ(door_->Wait(seconds(10)), 0) << Diagnostics();
-  const std::string written = dir_.ReadFile("door.sys");
+  Caller().HangUp();
+  EXPECT_EQ(WaitForExit(), 0) << Diagnostics();
+  const std::string written = Dir().ReadFile("door.sys");
   EXPECT_EQ(DropFileLine(written, 17), "06-11-93") << written;
   EXPECT_EQ(DropFileLine(written, 10), "JOHN DOE");
-  EXPECT_FALSE(dir_.Exists("GHOUSE.ERR")) << dir_.ReadFile("GHOUSE.ERR");
+  EXPECT_FALSE(Dir().Exists("GHOUSE.ERR")) << Dir().ReadFile("GHOUSE.ERR");
   // The session log: its start and its end.
-  const std::string log = dir_.ReadFile("lampwright.log");
-  EXPECT_NE(log.find("node 1: start: caller JOHN DOE, DOOR.SYS " + dir_.PathOf("door.sys") +
+  const std::string log = Dir().ReadFile("lampwright.log");
+  EXPECT_NE(log.find("node 1: start: caller JOHN DOE, DOOR.SYS " + Dir().PathOf("door.sys") +
                      ", line COM1 ("),
             std::string::npos)
       << log;
@@ -193,29 +188,28 @@ TEST_F(CallerSession, HangingUpAtTheCatalogueEndsQuietlyWithTheDropFileWritten) 
 TEST_F(CallerSession, RefusedChoicesRedrawTheCatalogue) {
   ASSERT_NO_FATAL_FAILURE(Start());
   for (const char* choice : {"67\r", "07\r", "x\r"}) {
-    caller_.ClearReceived();
-    caller_.Send(choice);
+    Caller().ClearReceived();
+    Caller().Send(choice);
     // The whole screen is drawn again: the clear, then the title bar.
-    EXPECT_TRUE(caller_.WaitFor([&] {
-      return caller_.Received().find("[2J") != std::string::npos &&
-             caller_.Row(23).rfind(kMenuPrompt, 0) == 0;
+    EXPECT_TRUE(Caller().WaitFor([&] {
+      return Caller().Received().find("[2J") != std::string::npos &&
+             Caller().Row(23).rfind(kMenuPrompt, 0) == 0;
     })) << choice
         << Diagnostics();
   }
-  EXPECT_FALSE(dir_.Exists("67"));
-  caller_.Send("e\r");
-  EXPECT_EQ(door_->Wait(seconds(10)), 0) << Diagnostics();
+  EXPECT_FALSE(Dir().Exists("67"));
+  Caller().Send("e\r");
+  EXPECT_EQ(WaitForExit(), 0) << Diagnostics();
 }
 
 // A remote session with the sysop's console on a second pty. The viewer reads
 // only the caller, so a key the sysop types there waits for the next prompt;
 // meanwhile the door must not spin on it.
 TEST_F(CallerSession, ASysopKeyWhileTheCallerReadsCostsNoCpu) {
-  CallerTerminal console(25, 80, /*utf8=*/true);
-  console_ = &console;
-  ASSERT_NO_FATAL_FAILURE(Start());
-  caller_.Send("40\r");
-  ASSERT_TRUE(caller_.WaitFor([&] { return caller_.Row(23).rfind(kViewerPrompt, 0) == 0; }))
+  ASSERT_NO_FATAL_FAILURE(Start(/*console=*/true));
+  CallerTerminal& console = run_->Console();
+  Caller().Send("40\r");
+  ASSERT_TRUE(Caller().WaitFor([&] { return Caller().Row(23).rfind(kViewerPrompt, 0) == 0; }))
       << Diagnostics();
   console.Send("x");
   console.WaitForQuiet(std::chrono::milliseconds(200));
@@ -223,41 +217,37 @@ TEST_F(CallerSession, ASysopKeyWhileTheCallerReadsCostsNoCpu) {
   // one wakes once a second (its CPU figures are in bench/reader_pty_bench).
   // The bound is a fifth of the time, so a loaded machine cannot trip it.
   constexpr double kSpinningCpuSeconds = 1.0;
-  const double before = door_->CpuSeconds();
+  const double before = run_->Door().CpuSeconds();
   console.WaitFor([] { return false; }, seconds(5));
-  EXPECT_LT(door_->CpuSeconds() - before, kSpinningCpuSeconds);
+  EXPECT_LT(run_->Door().CpuSeconds() - before, kSpinningCpuSeconds);
 
-  caller_.Send("3");  // the caller is still served
+  Caller().Send("3");  // the caller is still served
   EXPECT_TRUE(WaitForRow(22, Record(40, 42))) << Diagnostics();
-  caller_.Send("q");
-  ASSERT_TRUE(caller_.WaitFor([&] { return caller_.Row(23).rfind(kMenuPrompt, 0) == 0; }));
+  Caller().Send("q");
+  ASSERT_TRUE(Caller().WaitFor([&] { return Caller().Row(23).rfind(kMenuPrompt, 0) == 0; }));
   // The catalogue's input takes the sysop's "x" (the caller sees it echoed),
   // and Enter refuses "x"; only when the catalogue is back does the caller
   // leave, so the "x" cannot land in the caller's "e".
-  ASSERT_TRUE(caller_.WaitFor([&] { return caller_.Row(23).rfind(kMenuPrompt + "  x", 0) == 0; }))
+  ASSERT_TRUE(Caller().WaitFor([&] { return Caller().Row(23).rfind(kMenuPrompt + "  x", 0) == 0; }))
       << Diagnostics();
-  caller_.Send("\r");
-  ASSERT_TRUE(caller_.WaitFor([&] { return caller_.Row(23).rfind(kMenuPrompt + "   ", 0) == 0; }))
+  Caller().Send("\r");
+  ASSERT_TRUE(Caller().WaitFor([&] { return Caller().Row(23).rfind(kMenuPrompt + "   ", 0) == 0; }))
       << Diagnostics();
-  caller_.Send("e\r");
-  EXPECT_EQ(door_->Wait(seconds(10)), 0) << Diagnostics();
+  Caller().Send("e\r");
+  EXPECT_EQ(WaitForExit(), 0) << Diagnostics();
 }
 
 // The sysop's console on a second pty: a LOCAL session draws the catalogue
 // and the two status lines there and reads the keys typed there.
 TEST(LocalSession, ShowsTheCatalogueAndTheStatusLinesOnTheConsole) {
-  DoorDirectory dir;
-  dir.WriteFakeBooks(30);
-  CallerTerminal console(25, 80, /*utf8=*/true);
-  DoorProcess door(e2e::DoorBinary(), {"LOCAL"}, dir.Path(),
-                   {{"LAMPWRIGHT_CONSOLE", console.SlavePath()},
-                    // ncurses draws the 16 PC colours on a 256-colour terminal.
-                    {"TERM", "xterm-256color"},
-                    {"LANG", "C.UTF-8"},
-                    {"LC_ALL", "C.UTF-8"}});
-  auto diagnostics = [&] {
-    return "console:\n" + console.Screen() + "door.log:\n" + dir.ReadFile("door.log");
-  };
+  DoorRunOptions options;
+  options.console = true;
+  options.bookLines = 30;
+  options.arguments = {"LOCAL"};
+  DoorRun run(options);
+  run.Launch();
+  CallerTerminal& console = run.Console();
+  auto diagnostics = [&] { return run.Diagnostics(); };
   ASSERT_TRUE(
       console.WaitFor([&] { return console.Row(23).rfind(kMenuPrompt, 0) == 0; }, seconds(10)))
       << diagnostics();
@@ -284,8 +274,8 @@ TEST(LocalSession, ShowsTheCatalogueAndTheStatusLinesOnTheConsole) {
   EXPECT_TRUE(console.WaitFor([&] { return console.Row(23).rfind(kMenuPrompt, 0) == 0; }))
       << diagnostics();
   console.Send("e\r");
-  EXPECT_EQ(door.Wait(seconds(10)), 0) << diagnostics();
-  EXPECT_FALSE(dir.Exists("GHOUSE.ERR")) << dir.ReadFile("GHOUSE.ERR");
+  EXPECT_EQ(run.Door().Wait(seconds(10)), 0) << diagnostics();
+  EXPECT_FALSE(run.Dir().Exists("GHOUSE.ERR")) << run.Dir().ReadFile("GHOUSE.ERR");
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ DoorRun::DoorRun(DoorRunOptions options) : options_(std::move(options)) {
     console_ = std::make_unique<CallerTerminal>(25, 80, /*utf8=*/true);
     MakeCooked(console_->SlavePath());
   }
-  if (options_.bookLines > 0) dir_.WriteFakeBooks(options_.bookLines);
+  if (options_.kingJames) kingJames_ = dir_.CopyKingJamesBooks();
+  if (!kingJames_ && options_.bookLines > 0) dir_.WriteFakeBooks(options_.bookLines);
   const fs::path dropFile = fs::path(dir_.Path()) / options_.dropFileName;
   fs::create_directories(dropFile.parent_path());
   if (options_.dropFile.empty()) {

@@ -28,21 +28,24 @@ struct DoorRunOptions {
   bool console = false;
   /// Added to the door's environment (LAMPWRIGHT_COM1 and the console are
   /// set unless named here).
-  std::map<std::string, std::string> environment;
+  std::map<std::string, std::string> environment = {};
   /// The drop file's text; empty for the DOOR.SYS fixture.
-  std::string dropFile;
+  std::string dropFile = "";
   /// Where the drop file lives, relative to the working directory.
   std::string dropFileName = "door.sys";
   /// Lines of each stand-in book; 0 writes no books.
   int bookLines = 40;
+  /// The King James book files instead, when the build made them (else the
+  /// stand-in books): KingJames() says which.
+  bool kingJames = false;
   /// The caller's terminal decodes UTF-8 (else it shows single bytes).
   bool utf8Caller = false;
   /// The door's command line; empty for the configuration file's path.
   /// "{dir}" in a word stands for the working directory.
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments = {};
   /// Run the door through "/bin/sh -c" with this command (the door's own
   /// command line follows as "$@"), e.g. to give it other descriptors.
-  std::string shellWrapper;
+  std::string shellWrapper = "";
 };
 
 class DoorRun {
@@ -59,6 +62,9 @@ class DoorRun {
   bool Start(std::string* why);
 
   DoorDirectory& Dir() { return dir_; }
+  const DoorDirectory& Dir() const { return dir_; }
+  /// Whether the books are the King James files (with `kingJames`).
+  bool KingJames() const { return kingJames_; }
   /// The environment added for the door; changes count until Launch().
   std::map<std::string, std::string>& Environment() { return options_.environment; }
   CallerTerminal& Caller() { return *caller_; }
@@ -106,6 +112,7 @@ class DoorRun {
   std::unique_ptr<CallerTerminal> caller_;
   std::unique_ptr<CallerTerminal> console_;
   std::unique_ptr<DoorProcess> door_;
+  bool kingJames_ = false;
   SessionReaper reaper_;
 };
 
