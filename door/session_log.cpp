@@ -57,7 +57,8 @@ const char* DropFileKindName(int kind) {
 std::string LineText() {
   if (DoorSession.localMode == 1) return "local";
   const std::string port = "COM" + std::to_string(DoorSession.comPort);
-  std::string setting = platform::Current().GetEnv("LAMPWRIGHT_" + port);
+  std::string setting = PortLineDescription();
+  if (setting.empty()) setting = platform::Current().GetEnv("LAMPWRIGHT_" + port);
   if (setting.empty()) setting = PortLineSpec();
   if (setting.empty()) setting = "/dev/ttyS" + std::to_string(DoorSession.comPort - 1);
   return port + " (" + setting + ")";

@@ -26,6 +26,9 @@ class Line {
   /// Why the line counts as lost when the line itself decided it (output held
   /// too long); empty otherwise.
   virtual std::string LostReason() const { return ""; }
+  /// What the line is, for the session log ("stdio", "telnet:fd:5",
+  /// "/dev/ttyUSB0"); empty when it does not say.
+  virtual std::string Description() const { return ""; }
   /// True when a received byte is waiting (reads what the kernel holds).
   virtual bool CharWaiting() = 0;
   /// The next received byte, or -1 at once when none is waiting.

@@ -447,6 +447,7 @@ class ParkingLine : public Line {
     if (line_) line_->Flush();
   }
   std::string LostReason() const override { return line_ ? line_->LostReason() : ""; }
+  std::string Description() const override { return key_; }
   bool CharWaiting() override { return line_ && line_->CharWaiting(); }
   int ReadChar() override { return line_ ? line_->ReadChar() : -1; }
   void PurgeInput() override {

@@ -115,4 +115,6 @@ void PortSetLineSpec(const std::string& setting) { g_lineSpec = setting; }
 
 const std::string& PortLineSpec() { return g_lineSpec; }
 
+std::string PortLineDescription() { return g_line ? g_line->Description() : ""; }
+
 std::string PortCarrierSignalName() { return platform::HangUpSignalName(); }

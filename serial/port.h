@@ -63,3 +63,6 @@ void PortClearCarrierSignal();
 /// "stdio"...), used when LAMPWRIGHT_COM<n> is unset.
 void PortSetLineSpec(const std::string& setting);
 const std::string& PortLineSpec();
+/// What the open line is ("stdio", "telnet:fd:5", a tty's path); "" when no
+/// line is open or it does not say.
+std::string PortLineDescription();

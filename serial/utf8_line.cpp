@@ -71,6 +71,7 @@ class Utf8Line : public Line {
   explicit Utf8Line(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {}
 
   int WaitFd() const override { return inner_->WaitFd(); }
+  std::string Description() const override { return inner_->Description(); }
   bool Send(const std::string& bytes) override { return inner_->Send(Cp437ToUtf8(bytes)); }
 
   bool CharWaiting() override {

@@ -178,6 +178,9 @@ TEST(Recipes, StdioDoorOnAPty) {
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
   const std::string written = run.Dir().ReadFile("bbs/node1/door.sys");
   EXPECT_EQ(e2e::DropFileLine(written, 10), "JOHN DOE") << written;  // written back
+  // The line the door took, as the session log names it.
+  EXPECT_NE(run.Dir().ReadFile("lampwright.log").find("line COM1 (stdio)"), std::string::npos)
+      << run.Dir().ReadFile("lampwright.log");
   EXPECT_EQ(run.AfterExitFaults(), "");
 }
 
