@@ -1,6 +1,7 @@
 #include "display/display_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "display/colors.h"
@@ -102,15 +103,8 @@ void EraseFirst(std::string& text, char c) {
 }
 
 void AppendNumber(std::string& out, int value) {
-  char digits[12];
-  int length = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : value;
-  do {
-    digits[length++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) out += '-';
-  while (length > 0) out += digits[--length];
+  char digits[12];  // "-2147483648"
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 // The span pass: replaces each span of `colorText` by its colour sequences and

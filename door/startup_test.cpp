@@ -351,7 +351,7 @@ TEST(StartSession, NoConfigurationFileNamed) {
   EXPECT_EQ(door.ReadFile("door.sys"), kDoorSys);
 }
 
-TEST(StartSession, ConfigurationFailuresAreRunTimeErrorsOfStep9) {
+TEST(StartSession, ConfigurationFailuresAreRunTimeErrorsAtLocation9) {
   struct Case {
     const char* config;  // null: no file
     const char* logged;

@@ -2,7 +2,7 @@
 # Builds the door (RelWithDebInfo), makes the King James book files and runs
 # the load benchmark: 50 sessions on ptys idle and paging at once, the memory
 # of one session, and the single-session key-to-screen and start-up figures.
-# Prints one table and writes it to results/bench.txt.
+# Prints one table and writes it to results/bench.txt (not tracked).
 #   scripts/bench.sh [sessions] [idle_seconds] [rounds]
 # BUILD names another build directory (default build).
 set -euo pipefail

@@ -5,7 +5,7 @@
 # fuzz/corpus-work/<target>. Fails when any target finds a crash, a leak,
 # undefined behaviour, a time-out or a broken property; the input that did it
 # is kept in build-fuzz/artifacts/<target>/. Prints a summary and writes it to
-# results/fuzz.txt.
+# results/fuzz.txt (not tracked).
 #   scripts/fuzz.sh        60 seconds per target
 #   scripts/fuzz.sh 10     a quick pass
 # BUILD names another build directory (default build-fuzz).

@@ -2,7 +2,7 @@
 # The long runs of the fault tests: callers hanging up at random moments (many
 # sessions at once), and a caller sending garbage on a pty and over telnet, for
 # minutes instead of the few seconds the test command gives them. The three run
-# side by side; their figures go to results/soak.txt, which is printed at the
+# side by side; their figures go to results/soak.txt (not tracked), printed at the
 # end. Exit status 1 when any of them failed (its log is kept beside the
 # results).
 #
