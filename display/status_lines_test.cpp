@@ -258,6 +258,18 @@ TEST_F(StatusLinesTest, DoorSysHelpLinesHaveNoAltKeys) {
   ExpectRow(25, "  F3=Print[N]  F4=Page[Y]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat ");
 }
 
+// A console attached through the node's socket: the help names the key that
+// detaches it, the flags stay readable.
+TEST_F(StatusLinesTest, AnAttachedConsolesHelpNamesTheDetachKey) {
+  DoorSysSession();
+  system.SetRemoteConsole(true);
+  DoorSession.printerOn = -1;
+  DoorSession.pageBell = 0;
+  DoorSession.callerAlarm = -1;
+  ToggleHelpLine();
+  ExpectRow(25, "  F3=Print[Y] F4=Page[N] F5=Shell F7=Alarm[Y] F8=Dump F9=Disp F10=Chat ^]=Detach");
+}
+
 TEST_F(StatusLinesTest, ToggleSwitchesBetweenHelpAndStatus) {
   PcboardSession();
   ToggleHelpLine();

@@ -68,6 +68,8 @@ class MemorySystem : public System {
   void SetCommandTail(const std::string& tail) { tail_ = tail; }
   void SetDosVersion(int major) { dosVersion_ = major; }
   void SetHasTerminal(bool has) { hasTerminal_ = has; }
+  /// As if a console were attached through the node's console socket.
+  void SetRemoteConsole(bool attached) { remoteConsole_ = attached; }
   /// What the command processor does; returning false means it cannot start.
   void SetShell(std::function<bool()> shell) { shell_ = std::move(shell); }
   /// Makes OpenLine fail (a port that cannot be opened).
@@ -94,6 +96,7 @@ class MemorySystem : public System {
   LocalScreen& Screen() override { return screen_; }
   void Present() override { ++presents_; }
   bool HasLocalTerminal() override { return hasTerminal_; }
+  bool RemoteConsole() override { return remoteConsole_; }
   std::string ReadKey() override;
   bool KeyWaiting() override;
   bool RunShell() override;
@@ -120,6 +123,7 @@ class MemorySystem : public System {
   std::string tail_;
   int dosVersion_ = 6;
   bool hasTerminal_ = true;
+  bool remoteConsole_ = false;
   bool lineFails_ = false;
   std::function<bool()> shell_;
   LocalScreen screen_;
