@@ -156,6 +156,11 @@ TEST(Recipes, Door32SocketDoor) {
   line.DoorStarted();
   ASSERT_NO_FATAL_FAILURE(ReadAndLeave(run));
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  // The board negotiated already: the door offers nothing of its own.
+  for (const std::string& command : line.Commands()) {
+    EXPECT_NE(static_cast<unsigned char>(command[1]), 0xFB)
+        << "a WILL from the door: " << static_cast<int>(static_cast<unsigned char>(command[2]));
+  }
   EXPECT_NE(run.Dir().ReadFile("lampwright.log").find("node 1: start: caller Jane Roe, DOOR32.SYS"),
             std::string::npos);
 }
