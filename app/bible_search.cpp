@@ -125,7 +125,7 @@ std::vector<BibleHit> SearchBible(const std::string& needle) {
 }
 
 void SearchBibleScreen() {
-  ReaderState.screen = "searching the whole Bible";
+  ShownScreen shown("searching the whole Bible");
   std::string bar = "Search the whole Bible";
   bar = std::string((80 - bar.size()) / 2, ' ') + bar;
   bar.resize(80, ' ');

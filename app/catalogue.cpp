@@ -326,6 +326,7 @@ void ContinueReading() {
 }
 
 void ChooseTranslation() {
+  ShownScreen shown("choosing a translation");
   const std::vector<library::Translation>& offered = library::Offered();
   if (offered.size() < 2) return;
   std::string bar = "Translations";
@@ -377,7 +378,7 @@ void ShowModernHelp() {
 }  // namespace
 
 void ShowHelp() {
-  ReaderState.screen = "help screen";
+  ShownScreen shown("help screen");
   if (ModernStyle()) {
     ShowModernHelp();
     return;

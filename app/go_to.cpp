@@ -54,6 +54,7 @@ int32_t GoToLine(const std::string& answer) {
 }
 
 void GoTo() {
+  ShownScreen shown("going to a chapter in " + ReaderState.bookName);
   ClearToEndOfLine(kPromptRow, 1, kBlack);
   DoorSession.newlineOffOnce = 1;  // the answer's line end would scroll the screen
   GetInput({.maxLength = kAnswerLength,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// The reader's program-wide variables: the chosen book, the viewer's window
@@ -25,6 +26,21 @@ struct ReaderStateRecord {
   std::string screen;        // where the caller is, for the console's listing
 };
 extern ReaderStateRecord ReaderState;
+
+/// Names the screen the caller is on (for the console's listing) for as long
+/// as it lives, and gives back the one before.
+class ShownScreen {
+ public:
+  explicit ShownScreen(std::string name) : before_(ReaderState.screen) {
+    ReaderState.screen = std::move(name);
+  }
+  ~ShownScreen() { ReaderState.screen = before_; }
+  ShownScreen(const ShownScreen&) = delete;
+  ShownScreen& operator=(const ShownScreen&) = delete;
+
+ private:
+  std::string before_;
+};
 
 /// The program: the start sequence, then the catalogue until the door ends.
 void RunReader();

@@ -77,6 +77,7 @@ int32_t FindInBook(const std::string& needle, int32_t from) {
 }
 
 void SearchBook() {
+  ShownScreen shown("searching " + ReaderState.bookName);
   ClearToEndOfLine(kPromptRow, 1, kBlack);
   // The modern style keeps the caller's screen still: the answer's line end
   // would scroll it.
