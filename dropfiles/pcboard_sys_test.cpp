@@ -276,7 +276,9 @@ TEST(PcboardSys, AFileThatCannotBeWrittenLeavesTheOtherAsItWas) {
     DoorSession.city = "ELSEWHERE";  // would change the user record
     EXPECT_EQ(FailureOf([] { WritePcboardSys(); }).number, c.number) << c.refused;
     EXPECT_EQ(door.ReadFile(other), otherBefore) << c.refused;
-    if (!c.fifo) EXPECT_EQ(door.ReadFile(c.refused), before) << c.refused;
+    if (!c.fifo) {
+      EXPECT_EQ(door.ReadFile(c.refused), before) << c.refused;
+    }
   }
 }
 

@@ -13,7 +13,7 @@ struct Verse {
   int number = 0;
   std::vector<std::string> titles;
   std::string text;
-  std::vector<std::string> subscriptions;  // after the verse (an epistle's closing note)
+  std::vector<std::string> subscriptions = {};  // after the verse (an epistle's closing note)
 };
 
 struct Chapter {
