@@ -27,9 +27,10 @@ LAYERS = [
     ["app"],
     ["tools", "bench", "fuzz", "tests"],
 ]
-# Units a lower layer may read although they live higher up: the session
-# record includes nothing of the door, so it cannot close a loop.
-SHARED_UNITS = {"door/session"}
+# Units a lower layer may read although they live higher up, and the lowest
+# folder that may: the session record includes nothing of the door, so it
+# cannot close a loop; display reads it.
+SHARED_UNITS = {"door/session": "display"}
 # Loops the design has on purpose, as sets of units.
 ALLOWED_LOOPS = [{"input/get_input", "input/chat_shell", "input/prompts"}]
 
@@ -120,7 +121,8 @@ def main():
                 folder_edges.setdefault((folder, target), set()).add(included)
             upward = layer_of(target) is None or layer_of(target) > layer_of(folder)
             if upward and not unit.endswith("_test"):
-                if included not in SHARED_UNITS:
+                shared_from = SHARED_UNITS.get(included)
+                if shared_from is None or layer_of(folder) < layer_of(shared_from):
                     failures.append(f"{files[0]} includes {included}.h, a higher layer")
 
     print("Folder-level include graph of the door's code (unit tests left out):")

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 
-# The folders are layers (docs/ARCHITECTURE.md): no include points up, no loop.
+# The folders are layers (docs/ARCHITECTURE.md): no include points up, no loop
+# (ctest runs the check too, as the test include_graph).
 scripts/include-graph.py
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
