@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,33 @@ TEST(HeldOutput, TheTimeLimitStillEndsTheSession) {
   // then waits a few seconds for the held line.
   EXPECT_EQ(run.WaitForExit(seconds(20)), 0) << run.Diagnostics();
   EXPECT_EQ(WriteBackFaults(run, {"1", "0"}), "");
+}
+
+// A caller who never reads again while the door keeps drawing: past the
+// bound of held output, a line that takes nothing for 90 seconds counts as
+// lost, said in the session log, and the door ends with the drop file
+// written. The door's clocks (the monotonic one too) run a hundred times as
+// fast, but only from five seconds on, when start-up and its terminal
+// detection are long done; the 90 seconds then pass at once.
+TEST(HeldOutput, ALineThatNeverTakesOutputAgainCountsAsLost) {
+  REQUIRE_FAKETIME();
+  DoorRunOptions options;
+  options.environment["LD_PRELOAD"] = e2e::FakeTimeLibrary();
+  options.environment["FAKETIME"] = "+0 x100";
+  options.environment["FAKETIME_START_AFTER_SECONDS"] = "5";
+  options.environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+  DoorRun run(options);
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  // Far more screens than the queue and the pty hold together.
+  for (int i = 0; i < 300; ++i) run.Caller().Send("h\r\r");
+  EXPECT_EQ(run.WaitForExit(seconds(30)), 0) << run.Diagnostics();
+  const std::string end = e2e::EndLine(run);
+  EXPECT_NE(end.find("carrier lost (the line took no output for 90 s"), std::string::npos) << end;
+  // Written back whole; a few of the door's fast minutes have gone by.
+  std::set<std::string> minutes;
+  for (int left = 30; left <= 45; ++left) minutes.insert(std::to_string(left));
+  EXPECT_EQ(e2e::FixtureWriteBackFault(run.Dir().ReadFile("door.sys"), minutes), "");
 }
 
 // A caller's Ctrl-S on a pty is a key like any other (telnet clients send it
