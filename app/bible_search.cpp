@@ -171,7 +171,8 @@ void SearchBibleScreen() {
       continue;
     }
     const int number = ToUpper(answer) == "Q" ? 0 : std::atoi(answer.c_str());
-    const bool digits = !answer.empty() && answer.find_first_not_of("0123456789") == std::string::npos;
+    const bool digits =
+        !answer.empty() && answer.find_first_not_of("0123456789") == std::string::npos;
     if (!digits || number < 1 || static_cast<size_t>(number) > hits.size()) {
       if (answer.empty() || ToUpper(answer) == "Q" || answer == "-1") return;
       continue;  // not a hit's number: the same page again

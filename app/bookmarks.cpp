@@ -125,7 +125,9 @@ class Database {
 
  private:
   // SQLite's busy handler: the same budget as the retries.
-  static int OnBusy(void* self, int) { return static_cast<Database*>(self)->WaitForOthers() ? 1 : 0; }
+  static int OnBusy(void* self, int) {
+    return static_cast<Database*>(self)->WaitForOthers() ? 1 : 0;
+  }
 
   void Fail(const std::string& why) {
     ok_ = false;
@@ -213,8 +215,7 @@ SaveOnLeaving::~SaveOnLeaving() {
   // Runs while the door ends, too: nothing may escape from here.
   try {
     if (ReaderState.bookNumber < 1 || ReaderState.bookNumber > 66) return;
-    const library::Translation& t =
-        library::Offered()[static_cast<size_t>(library::Chosen())];
+    const library::Translation& t = library::Offered()[static_cast<size_t>(library::Chosen())];
     Save(Trim(DoorSession.userName), t.module, Place{ReaderState.bookNumber, ReaderState.topLine});
   } catch (...) {
   }

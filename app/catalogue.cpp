@@ -227,7 +227,7 @@ namespace {
 // The listing of `lampwright console`: the caller, where they are, the
 // minutes they have left.
 std::string DescribeSession() {
-  const std::string where = DoorSession.chatActive == 1 ? "chat with the sysop"
+  const std::string where = DoorSession.chatActive == 1  ? "chat with the sysop"
                             : ReaderState.screen.empty() ? "starting"
                                                          : ReaderState.screen;
   return DoorSession.userName + "\t" + where + "\t" + std::to_string(DoorSession.minutesLeft);
@@ -353,7 +353,8 @@ void ChooseTranslation() {
   if (index == library::Chosen() || !library::Choose(index)) return;
   BibleHits.clear();  // its lines belong to the other translation's files
   ReaderState.searched = false;
-  bookmarks::SaveTranslation(Trim(DoorSession.userName), offered[static_cast<size_t>(index)].module);
+  bookmarks::SaveTranslation(Trim(DoorSession.userName),
+                             offered[static_cast<size_t>(index)].module);
 }
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "app/reader.h"
 #include "door/error_trap.h"
-#include "platform/console_command.h"
 #include "door/run_door.h"
+#include "platform/console_command.h"
 #include "platform/signals.h"
 #include "platform/system_linux.h"
 #include "serial/line.h"

@@ -18,9 +18,9 @@ struct ReaderStateRecord {
   std::string searchText;
   bool searched = false;  // searchText holds a search of this session
   // Added to the classic viewer's state:
-  int bookNumber = 0;     // 1 to 66, the open book
-  int32_t hitLine = 0;    // the line of the last search hit (highlighted), 0 none
-  std::string hitText;    // the text found there
+  int bookNumber = 0;        // 1 to 66, the open book
+  int32_t hitLine = 0;       // the line of the last search hit (highlighted), 0 none
+  std::string hitText;       // the text found there
   bool promptShown = false;  // row 23 still shows the viewer's prompt
   std::string titleShown;    // the title bar's text as last drawn
   std::string screen;        // where the caller is, for the console's listing

@@ -64,15 +64,15 @@ TEST_F(AdditionsTest, GoToLineFindsChaptersAndVerses) {
     int32_t line;
   };
   const Case cases[] = {
-      {"1", 1},    {"2", 8},    {"2:1", 10},  {"119", 20}, {"119:80", 100}, {" 1:3 ", 5},
-      {"1.2", 3},  {"3", 0},    {"1:4", 0},   {"119:81", 0}, {"0", 0},      {"x", -1},
-      {"1:", -1},  {":4", -1},  {"1:x", -1},  {"1234", -1}, {"-1", -1},     {"", -1},
+      {"1", 1},   {"2", 8},   {"2:1", 10}, {"119", 20},   {"119:80", 100}, {" 1:3 ", 5},
+      {"1.2", 3}, {"3", 0},   {"1:4", 0},  {"119:81", 0}, {"0", 0},        {"x", -1},
+      {"1:", -1}, {":4", -1}, {"1:x", -1}, {"1234", -1},  {"-1", -1},      {"", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(GoToLine(c.answer), c.line) << c.answer;
   // A book of one chapter takes a bare verse number; "1" is its chapter.
   ReaderState.bookNumber = 31;
-  for (const Case& c : {Case{"1", 1}, Case{"5", 6}, Case{"21", 22}, Case{"1:21", 22},
-                        Case{"22", 0}}) {
+  for (const Case& c :
+       {Case{"1", 1}, Case{"5", 6}, Case{"21", 22}, Case{"1:21", 22}, Case{"22", 0}}) {
     EXPECT_EQ(GoToLine(c.answer), c.line) << "Obadiah " << c.answer;
   }
 }

@@ -25,7 +25,7 @@ class SearchTest : public ReaderTest {
     lines[46 - 1] = "and on";
     lines[20 - 1] = "y el Esp\xa1ritu de Dios";  // code page 437: í
     lines[25 - 1] = "EL NI\xa5O Y LA \x90POCA";  // Ñ, É
-    lines[30 - 1] = "la se\xa4ora \x82poca";      // ñ, é
+    lines[30 - 1] = "la se\xa4ora \x82poca";     // ñ, é
     lines[60 - 1] = "the last line names ZEBEDEE";
     WriteBook("5", lines);
   }

@@ -220,12 +220,11 @@ const BookIndex& IndexOf(int book) {
   if (state.indexedTranslation != state.chosen) {
     state.indexedTranslation = state.chosen;
     state.books.clear();
-    const std::string text =
-        ReadIndexFile(state.offered[static_cast<size_t>(state.chosen)].folder);
+    const std::string text = ReadIndexFile(state.offered[static_cast<size_t>(state.chosen)].folder);
     if (!text.empty() && !ParseIndex(text, nullptr, &state.books)) {
-      session_log::Write(InFolder(state.offered[static_cast<size_t>(state.chosen)].folder,
-                                  kIndexFileName) +
-                         ": not an index of chapters and verses, not used");
+      session_log::Write(
+          InFolder(state.offered[static_cast<size_t>(state.chosen)].folder, kIndexFileName) +
+          ": not an index of chapters and verses, not used");
       state.books.clear();
     }
   }

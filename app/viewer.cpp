@@ -230,17 +230,11 @@ struct ViewerKey {
   bool (*action)();
 };
 constexpr ViewerKey kViewerKeys[] = {
-    {'8', ScrollLineUp},
-    {'2', ScrollLineDown},
-    {'9', PageUp},
-    {'3', PageDown},
-    {'7', FirstPage},  // Home on the keypad
-    {'1', LastPage},   // End on the keypad
-    {'S', Search},
-    {'Q', Quit},
-    {'H', Help},
-    {'G', GoToKey},
-    {'N', SearchAgainKey},
+    {'8', ScrollLineUp}, {'2', ScrollLineDown}, {'9', PageUp},
+    {'3', PageDown},     {'7', FirstPage},  // Home on the keypad
+    {'1', LastPage},                        // End on the keypad
+    {'S', Search},       {'Q', Quit},           {'H', Help},
+    {'G', GoToKey},      {'N', SearchAgainKey},
 };
 
 // The keys today's terminals send for the keypad's keys, as the digits above
@@ -250,8 +244,12 @@ struct KeyAlias {
   char digit;
 };
 constexpr KeyAlias kKeyAliases[] = {
-    {caller_keys::kUp, '8'},       {caller_keys::kDown, '2'}, {caller_keys::kPageUp, '9'},
-    {caller_keys::kPageDown, '3'}, {caller_keys::kHome, '7'}, {caller_keys::kEnd, '1'},
+    {caller_keys::kUp, '8'},
+    {caller_keys::kDown, '2'},
+    {caller_keys::kPageUp, '9'},
+    {caller_keys::kPageDown, '3'},
+    {caller_keys::kHome, '7'},
+    {caller_keys::kEnd, '1'},
     {" ", '3'},
 };
 
@@ -293,7 +291,8 @@ std::string BookNameOf(int number) {
 // the last page that it is the end of the book; 80 characters.
 std::string ModernTitle() {
   std::string text = ReaderState.bookName;
-  const library::VersePlace* place = library::IndexOf(ReaderState.bookNumber).At(ReaderState.topLine);
+  const library::VersePlace* place =
+      library::IndexOf(ReaderState.bookNumber).At(ReaderState.topLine);
   if (place != nullptr) {
     text += " " + std::to_string(place->chapter);
     if (place->verse > 0) text += ":" + std::to_string(place->verse);
@@ -385,8 +384,8 @@ void OpenBookAt(const std::string& number, const std::string& bookName, int32_t 
   if (!BookInstalled(path)) {
     // Said at once, to the caller and on the console, and logged for the
     // sysop; the caller is back at the catalogue after Enter.
-    session_log::Write("book " + number + " (" + bookName + ") is not installed: " +
-                       ResolvedForLog(path) + " is missing");
+    session_log::Write("book " + number + " (" + bookName +
+                       ") is not installed: " + ResolvedForLog(path) + " is missing");
     DisplayText(
         "This book is not installed",
         {.fg = kBrightRed, .beep = true, .row = 12, .column = 1, .newLine = true, .center = true});

@@ -233,8 +233,8 @@ TEST_F(ViewerTest, AMissingBookIsSaidAndNeverCreated) {
   // At the start of a session, one line names every missing book.
   WriteBook("5", 10);
   LogMissingBooks({"4", "5", "6"});
-  EXPECT_NE(door.ReadFile("lampwright.log").find("2 book files are not installed in " +
-                                                 door.Dir() + ": 4 6\n"),
+  EXPECT_NE(door.ReadFile("lampwright.log")
+                .find("2 book files are not installed in " + door.Dir() + ": 4 6\n"),
             std::string::npos)
       << door.ReadFile("lampwright.log");
 }

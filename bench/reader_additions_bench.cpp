@@ -58,7 +58,8 @@ void BM_WholeBibleFailedSearch(benchmark::State& state) {
   }
   int64_t bytes = 0;
   for (int book = 1; book <= 66; ++book) {
-    bytes += static_cast<int64_t>(fs::file_size(fs::path(LAMPWRIGHT_BOOKS_DIR) / std::to_string(book)));
+    bytes +=
+        static_cast<int64_t>(fs::file_size(fs::path(LAMPWRIGHT_BOOKS_DIR) / std::to_string(book)));
   }
   state.counters["records"] = static_cast<double>(bytes / 80);
   state.counters["hits"] = static_cast<double>(hits);
@@ -86,7 +87,8 @@ void ScrollBytes(benchmark::State& state, settings::Style style, const std::stri
   fs::create_directories("books");
   std::string bytes;
   for (int n = 1; n <= 200; ++n) {
-    std::string line = "  " + std::to_string(n) + " And God said, Let there be light: and there was light.";
+    std::string line =
+        "  " + std::to_string(n) + " And God said, Let there be light: and there was light.";
     line.resize(80, ' ');
     bytes += line;
   }

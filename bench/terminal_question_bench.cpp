@@ -86,8 +86,8 @@ class AnsweringTerminal {
 // The detection as start-up runs it, `charset` from the settings, each time
 // on a freshly opened line.
 void Detect(benchmark::State& state, settings::Charset charset, bool utf8Terminal) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("lampwright-bench-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("lampwright-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir);  // the session log goes here

@@ -277,9 +277,9 @@ TEST_F(DisplayTextTest, WithoutAnsiMovesForwardAreLineEndsAndBlanks) {
       {1, 1, 1, 5, 0, "    x"},
       {1, 10, 2, 5, 0, "\r\n    x"},
       {2, 79, 2, 80, 0, " x"},
-      {2, 10, 2, 4, 0, "x"},         // back on the row: a backspace's
-      {9, 30, 4, 1, 0, "\r\nx"},     // back to an earlier row: a new line
-      {9, 1, 4, 3, 0, "  x"},        // already at the line's start
+      {2, 10, 2, 4, 0, "x"},                                 // back on the row: a backspace's
+      {9, 30, 4, 1, 0, "\r\nx"},                             // back to an earlier row: a new line
+      {9, 1, 4, 3, 0, "  x"},                                // already at the line's start
       {1, 1, 2, 1, 1, "\r\n" + std::string(38, ' ') + "x"},  // centred at 39
       {5, 1, 30, 1, 0, LineEnds(23 - 5) + "x"},              // down to row 23 only
   };

@@ -104,8 +104,8 @@ std::string ErrorLogLine(int number, int location, const std::string& date,
 void ReportFatalError(int number, int location, const std::string& path,
                       const std::string& reason) {
   platform::System& system = platform::Current();
-  std::string how = "error " + std::to_string(number) + " (" + ErrorMessageTable(number) +
-                    ") at " + std::to_string(location);
+  std::string how = "error " + std::to_string(number) + " (" + ErrorMessageTable(number) + ") at " +
+                    std::to_string(location);
   if (!path.empty()) how += ": " + path;
   if (!reason.empty()) how += ": " + reason;
   session_log::NoteFailure(how);

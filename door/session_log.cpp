@@ -1,10 +1,10 @@
 #include "door/session_log.h"
 
 #include "door/session.h"
-#include "serial/port.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "serial/port.h"
 
 namespace session_log {
 
@@ -12,7 +12,8 @@ std::string FormatLine(const std::string& date, const std::string& time, int nod
                        const std::string& text) {
   // The platform's date is MM-DD-YYYY, as DOS gives it; the log sorts as ISO.
   std::string iso = date;
-  if (date.size() == 10) iso = date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2);
+  if (date.size() == 10)
+    iso = date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2);
   return iso + " " + time + " node " + std::to_string(node) + ": " + text;
 }
 
@@ -46,10 +47,9 @@ std::string g_endHow;
 bool g_endWritten = false;
 
 const char* DropFileKindName(int kind) {
-  static const char* const kNames[] = {"no drop file", "PCBOARD.SYS", "USERS.SYS",
-                                       "DOOR.SYS",     "CALLINFO.BBS", "drop file",
-                                       "DORINFOx.DEF", "SFDOORS.DAT", "USERINFO.DAT",
-                                       "GTUSER.BBS",   "TRIBBS.SYS",  "DOOR32.SYS"};
+  static const char* const kNames[] = {"no drop file", "PCBOARD.SYS", "USERS.SYS",    "DOOR.SYS",
+                                       "CALLINFO.BBS", "drop file",   "DORINFOx.DEF", "SFDOORS.DAT",
+                                       "USERINFO.DAT", "GTUSER.BBS",  "TRIBBS.SYS",   "DOOR32.SYS"};
   if (kind < 0 || kind >= static_cast<int>(sizeof kNames / sizeof kNames[0])) return "drop file";
   return kNames[kind];
 }

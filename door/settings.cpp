@@ -35,18 +35,25 @@ using Setter = bool (*)(Settings&, const std::string& value);
 
 bool SetStyle(Settings& s, const std::string& value) {
   const std::string v = Lower(value);
-  if (v == "classic") s.style = Style::kClassic;
-  else if (v == "modern") s.style = Style::kModern;
-  else return false;
+  if (v == "classic")
+    s.style = Style::kClassic;
+  else if (v == "modern")
+    s.style = Style::kModern;
+  else
+    return false;
   return true;
 }
 
 bool SetCharset(Settings& s, const std::string& value) {
   const std::string v = Lower(value);
-  if (v == "auto") s.charset = Charset::kAuto;
-  else if (v == "cp437") s.charset = Charset::kCp437;
-  else if (v == "utf8" || v == "utf-8") s.charset = Charset::kUtf8;
-  else return false;
+  if (v == "auto")
+    s.charset = Charset::kAuto;
+  else if (v == "cp437")
+    s.charset = Charset::kCp437;
+  else if (v == "utf8" || v == "utf-8")
+    s.charset = Charset::kUtf8;
+  else
+    return false;
   return true;
 }
 
@@ -71,9 +78,7 @@ bool SetText(std::string Settings::*field, Settings& s, const std::string& value
 bool SetBookmarks(Settings& s, const std::string& v) {
   return !v.empty() && SetText(&Settings::bookmarks, s, v);
 }
-bool SetBoardName(Settings& s, const std::string& v) {
-  return SetText(&Settings::boardName, s, v);
-}
+bool SetBoardName(Settings& s, const std::string& v) { return SetText(&Settings::boardName, s, v); }
 bool SetSysopFirst(Settings& s, const std::string& v) {
   return SetText(&Settings::sysopFirstName, s, v);
 }

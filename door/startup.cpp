@@ -225,10 +225,9 @@ void DetectTerminal() {
     // The first request asks the UTF-8 question too, unless the settings
     // answer it; it costs no time of its own, as both come in one answer.
     const bool askUtf8 = attempt == 0 && charset == settings::Charset::kAuto;
-    const std::string received =
-        askUtf8 ? AskCursorPosition(terminal_probe::Utf8Request(escape),
-                                    terminal_probe::kReportsAsked)
-                : AskCursorPosition(escape + "[6n", 1);
+    const std::string received = askUtf8 ? AskCursorPosition(terminal_probe::Utf8Request(escape),
+                                                             terminal_probe::kReportsAsked)
+                                         : AskCursorPosition(escape + "[6n", 1);
     if (received.find('[') != std::string::npos) {
       DoorSession.ansiTerminal = -1;
       if (askUtf8) {

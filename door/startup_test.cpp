@@ -240,8 +240,7 @@ TEST(DetectTerminal, LearnsWhetherTheTerminalDecodesUtf8) {
     std::string sent;
   };
   const Case cases[] = {
-      {"UTF-8 terminal", "", "\x1b[5;10R\x1b[5;11R", true,
-       kUtf8Request + "\x1b[5;10H \x1b[5;10H"},
+      {"UTF-8 terminal", "", "\x1b[5;10R\x1b[5;11R", true, kUtf8Request + "\x1b[5;10H \x1b[5;10H"},
       {"code page 437 terminal", "", "\x1b[5;10R\x1b[5;12R", false,
        kUtf8Request + "\x1b[5;10H  \x1b[5;10H"},
       {"UTF-8 at column 79: cannot tell", "", "\x1b[3;79R\x1b[3;80R", false,
@@ -279,8 +278,12 @@ TEST(DetectTerminal, ForcedUtf8WithoutAnAnswer) {
   EXPECT_EQ(door.system.CallerReceived(), "\x1b[6n\x1b[6n");
   ASSERT_TRUE(PortUtf8());
   door.system.ClearCallerReceived();
-  PortSend("Jud\x91" "a \x18\x19");
-  EXPECT_EQ(door.system.CallerReceived(), "Jud\xc3\xa6" "a \xe2\x86\x91\xe2\x86\x93");
+  PortSend(
+      "Jud\x91"
+      "a \x18\x19");
+  EXPECT_EQ(door.system.CallerReceived(),
+            "Jud\xc3\xa6"
+            "a \xe2\x86\x91\xe2\x86\x93");
   door.system.CallerSends("\xc3\xad");  // í
   door.system.Advance(0.1);
   EXPECT_EQ(PortReadChar(), 0xA1);

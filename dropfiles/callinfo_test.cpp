@@ -120,9 +120,14 @@ TEST(Callinfo, SpeedCodes) {
     int16_t localMode;
   };
   const Case cases[] = {
-      {"0", "2400", 0},  {"1", "300", 0},   {"2", "1200", 0},      {"3", "9600", 0},
-      {"4", "19200", 0}, {"5", "LOCAL", 1}, {"14400", "14400", 0},  // not a code: the speed as it
-                                                                    // stands
+      {"0", "2400", 0},
+      {"1", "300", 0},
+      {"2", "1200", 0},
+      {"3", "9600", 0},
+      {"4", "19200", 0},
+      {"5", "LOCAL", 1},
+      {"14400", "14400", 0},  // not a code: the speed as it
+                              // stands
       {"7", "7", 0},
   };
   for (const Case& c : cases) {

@@ -174,7 +174,11 @@ TEST(Door32Sys, TelnetSessionOnAnInheritedSocket) {
     // telnet commands out of the input and doubles 0xFF.
     PortSend("Hi\xFF");
     EXPECT_EQ(ReadFrom(caller, 4), "Hi\xFF\xFF");
-    ASSERT_EQ(write(caller, "\xFF\xF1" "A", 3), 3);  // IAC NOP, then a key
+    ASSERT_EQ(write(caller,
+                    "\xFF\xF1"
+                    "A",
+                    3),
+              3);  // IAC NOP, then a key
     EXPECT_EQ(ReadCharWithin(1), 'A');
   }
   // The descriptor is the board's: the door leaves it open.
@@ -255,8 +259,7 @@ TEST(Door32Sys, EmulationsThatUnderstandAnsiColour) {
 // most minutes it holds.
 TEST(Door32Sys, MinutesBeyondWhatTheDoorHoldsAreTheMost) {
   const std::pair<const char*, int16_t> cases[] = {
-      {"32767", 32767}, {"32768", 32767}, {"99999", 32767}, {"2147483647", 32767},
-      {"45", 45},
+      {"32767", 32767}, {"32768", 32767}, {"99999", 32767}, {"2147483647", 32767}, {"45", 45},
   };
   for (const auto& [text, minutes] : cases) {
     Door32Door door(Replaced(Door32(0, 0), 9, text));

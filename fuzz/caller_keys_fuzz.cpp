@@ -18,8 +18,8 @@ namespace {
 
 namespace keys = caller_keys;
 
-constexpr std::string_view kNamedKeys[] = {keys::kUp,   keys::kDown, keys::kLeft,
-                                           keys::kRight, keys::kHome, keys::kEnd,
+constexpr std::string_view kNamedKeys[] = {keys::kUp,     keys::kDown,    keys::kLeft,
+                                           keys::kRight,  keys::kHome,    keys::kEnd,
                                            keys::kPageUp, keys::kPageDown};
 
 // Every key of `bytes`, fed in pieces of the given lengths, all at tick 0;

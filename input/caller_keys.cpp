@@ -32,8 +32,8 @@ struct FinalKey {
 
 // CSI and SS3 finals that name a key by themselves.
 constexpr FinalKey kCursorFinals[] = {
-    {'A', kUp},   {'B', kDown},   {'C', kRight},    {'D', kLeft},
-    {'H', kHome}, {'F', kEnd},    {'K', kEnd},      // ANSI-BBS End
+    {'A', kUp},     {'B', kDown},     {'C', kRight}, {'D', kLeft},
+    {'H', kHome},   {'F', kEnd},      {'K', kEnd},  // ANSI-BBS End
     {'V', kPageUp}, {'U', kPageDown},               // ANSI-BBS PgUp, PgDn
 };
 

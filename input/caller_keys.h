@@ -56,9 +56,9 @@ class KeyDecoder {
   void Emit(std::string_view key) { keys_.emplace_back(key); }
 
   State state_ = State::kGround;
-  uint32_t lastTick_ = 0;     // when the begun sequence's last byte came
-  std::string parameters_;    // of the begun CSI or SS3, capped
-  bool afterCr_ = false;      // the last byte was a CR: a LF now is its pair
+  uint32_t lastTick_ = 0;   // when the begun sequence's last byte came
+  std::string parameters_;  // of the begun CSI or SS3, capped
+  bool afterCr_ = false;    // the last byte was a CR: a LF now is its pair
   std::deque<std::string> keys_;
 };
 

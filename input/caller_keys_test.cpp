@@ -143,9 +143,7 @@ TEST(KeyDecoderTest, BrokenSequencesGiveUpTheirBytesButNotWhatCutThem) {
       {"ESC ESC: the first is Esc", "\x1b\x1b[A", {"\x1b", K(keys::kUp)}},
       {"ESC and a letter: Esc, then the letter", "\x1bq", {"\x1b", "q"}},
       {"a high byte cuts a CSI", "\x1b[\x82", {"\x82"}},
-      {"a long run of parameters is one sequence",
-       "\x1b[" + std::string(100, '1') + "~z",
-       {"z"}},
+      {"a long run of parameters is one sequence", "\x1b[" + std::string(100, '1') + "~z", {"z"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

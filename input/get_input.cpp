@@ -173,7 +173,8 @@ Step EditWithKey(InputCall& call, const std::string& key) {
     return Step::kGoOn;
   }
   if (code == kEnter) return Step::kAnswered;
-  const bool typed = (code >= 32 && code < 127) || (code > 127 && code < 256 && IsCp437Letter(code));
+  const bool typed =
+      (code >= 32 && code < 127) || (code > 127 && code < 256 && IsCp437Letter(code));
   if (!typed) return Step::kGoOn;
   return TypeCharacter(call, key);
 }

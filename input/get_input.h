@@ -26,8 +26,7 @@ class KeyLoopChecks {
 /// Reads an answer into DoorSession.inputText from the caller and the local
 /// keyboard, with echo, editing, word wrap and the sysop's keys.
 void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int autoReturn,
-              const std::string& prompt, int promptFg, int promptBg, int row, int column,
-              int echo);
+              const std::string& prompt, int promptFg, int promptBg, int row, int column, int echo);
 
 /// GetInput's arguments by name: `GetInput({.maxLength = 2, .timeoutSeconds
 /// = 60, .echoFg = kBrightWhite, .prompt = "Book? ", .promptFg = kRed,

@@ -60,36 +60,34 @@ TEST_P(AnswerTest, CallerTypes) {
 
 INSTANTIATE_TEST_SUITE_P(
     GetInput, AnswerTest,
-    ::testing::Values(AnswerCase{"Plain", 0, 0, 0, "40" + kCr, "40"},
-                      AnswerCase{"EnterOnEmptyField", 0, 0, 0, kCr, ""},
-                      AnswerCase{"FullFieldRefusesThenBackspace", 3, 0, 0, "abcd" + kBs + kCr,
-                                 "ab"},
-                      AnswerCase{"AutoReturnAtOne", 1, 1, 0, "xyz", "x"},
-                      AnswerCase{"AutoReturnAtThree", 3, 1, 0, "abcdef", "abc"},
-                      AnswerCase{"OtherAutoReturnDoesNotLimit", 2, 2, 0, "abcd" + kCr, "abcd"},
-                      AnswerCase{"DelIsABackspace", 0, 0, 0, "ab\x7f" + kCr, "a"},
-                      AnswerCase{"ControlCharactersIgnored", 0, 0, 0, "a\x01\t\x1b" + kCr, "a"},
-                      AnswerCase{"ArrowsTypeNothing", 0, 0, 0,
-                                 "4\x1b[D\x1b[C\x1bOA\x1b[B1" + kCr, "41"},
-                      AnswerCase{"FunctionAndEditingKeysTypeNothing", 0, 0, 0,
-                                 "\x1b[15~\x1bOQ\x1b[3~\x1b[2~\x1b[1;5D4\x1b[5~" + kCr, "4"},
-                      AnswerCase{"BareLfEndsTheAnswer", 0, 0, 0, "40\n", "40"},
-                      AnswerCase{"CrLfIsOneEnter", 0, 0, 0, "40\r\n", "40"},
-                      AnswerCase{"EnterInsideABrokenSequence", 0, 0, 0, "7\x1b[1" + kCr, "7"},
-                      AnswerCase{"HighCharactersOtherThanLettersIgnored", 0, 0, 0,
-                                 "a\xe9\xb0\xcd\x9b\xff\xa8"
-                                 "b" +
-                                     kCr,
-                                 "ab"},
-                      AnswerCase{"Cp437LettersTaken", 0, 0, 0,
-                                 "Esp\xa1ritu \x80\x9a\xa4\xa5\xe1" + kCr,
-                                 "Esp\xa1ritu \x80\x9a\xa4\xa5\xe1"},
-                      AnswerCase{"ALetterCountsOnceInTheLength", 3, 0, 0,
-                                 "\x82\x82\x82\x82" + kCr, "\x82\x82\x82"},
-                      AnswerCase{"NulIsNothing", 0, 0, 0, std::string("a\0b", 3) + kCr, "ab"},
-                      AnswerCase{"BackspaceOnEmptyField", 0, 0, 0, kBs + kBs + "q" + kCr, "q"},
-                      AnswerCase{"StarDroppedInFossilMode", 0, 0, 1, "a*b" + kCr, "ab"},
-                      AnswerCase{"StarKeptOnTheUart", 0, 0, 0, "a*b" + kCr, "a*b"}),
+    ::testing::Values(
+        AnswerCase{"Plain", 0, 0, 0, "40" + kCr, "40"},
+        AnswerCase{"EnterOnEmptyField", 0, 0, 0, kCr, ""},
+        AnswerCase{"FullFieldRefusesThenBackspace", 3, 0, 0, "abcd" + kBs + kCr, "ab"},
+        AnswerCase{"AutoReturnAtOne", 1, 1, 0, "xyz", "x"},
+        AnswerCase{"AutoReturnAtThree", 3, 1, 0, "abcdef", "abc"},
+        AnswerCase{"OtherAutoReturnDoesNotLimit", 2, 2, 0, "abcd" + kCr, "abcd"},
+        AnswerCase{"DelIsABackspace", 0, 0, 0, "ab\x7f" + kCr, "a"},
+        AnswerCase{"ControlCharactersIgnored", 0, 0, 0, "a\x01\t\x1b" + kCr, "a"},
+        AnswerCase{"ArrowsTypeNothing", 0, 0, 0, "4\x1b[D\x1b[C\x1bOA\x1b[B1" + kCr, "41"},
+        AnswerCase{"FunctionAndEditingKeysTypeNothing", 0, 0, 0,
+                   "\x1b[15~\x1bOQ\x1b[3~\x1b[2~\x1b[1;5D4\x1b[5~" + kCr, "4"},
+        AnswerCase{"BareLfEndsTheAnswer", 0, 0, 0, "40\n", "40"},
+        AnswerCase{"CrLfIsOneEnter", 0, 0, 0, "40\r\n", "40"},
+        AnswerCase{"EnterInsideABrokenSequence", 0, 0, 0, "7\x1b[1" + kCr, "7"},
+        AnswerCase{"HighCharactersOtherThanLettersIgnored", 0, 0, 0,
+                   "a\xe9\xb0\xcd\x9b\xff\xa8"
+                   "b" +
+                       kCr,
+                   "ab"},
+        AnswerCase{"Cp437LettersTaken", 0, 0, 0, "Esp\xa1ritu \x80\x9a\xa4\xa5\xe1" + kCr,
+                   "Esp\xa1ritu \x80\x9a\xa4\xa5\xe1"},
+        AnswerCase{"ALetterCountsOnceInTheLength", 3, 0, 0, "\x82\x82\x82\x82" + kCr,
+                   "\x82\x82\x82"},
+        AnswerCase{"NulIsNothing", 0, 0, 0, std::string("a\0b", 3) + kCr, "ab"},
+        AnswerCase{"BackspaceOnEmptyField", 0, 0, 0, kBs + kBs + "q" + kCr, "q"},
+        AnswerCase{"StarDroppedInFossilMode", 0, 0, 1, "a*b" + kCr, "ab"},
+        AnswerCase{"StarKeptOnTheUart", 0, 0, 0, "a*b" + kCr, "a*b"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 TEST_F(InputTest, TheLfOfACrLfDoesNotEndTheNextAnswer) {
@@ -300,7 +298,7 @@ TEST_F(InputTest, StatusRefreshOncePerHalfMinute) {
 // second: the refresh still comes, on the first pass of the new half minute.
 TEST_F(InputTest, StatusRefreshComesWhenAPassMissesTheHalfMinutesSecond) {
   SetClock(13, 0, 29);
-  system.SetLateWakeups(1.0);  // passes at :29, :31, :33...
+  system.SetLateWakeups(1.0);          // passes at :29, :31, :33...
   system.LocalKey(Extended(0x47), 0);  // Home: the help line until the refresh
   system.LocalKey(kCr, 5);
   Ask(0, 0, 0, 1);

@@ -40,8 +40,8 @@ bool ConsoleMayUse(unsigned long device, const CallerConnection& caller) {
   if (caller.local || device == 0) return true;
   if (caller.lineTerminal != 0 && device == caller.lineTerminal) return false;
   if (!caller.lineOpen || caller.lineIsStdio) {
-    for (unsigned long callers : {TerminalDeviceOfFd(0), TerminalDeviceOfFd(1),
-                                  ControllingTerminal()}) {
+    for (unsigned long callers :
+         {TerminalDeviceOfFd(0), TerminalDeviceOfFd(1), ControllingTerminal()}) {
       if (callers != 0 && device == callers) return false;
     }
   }

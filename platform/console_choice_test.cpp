@@ -62,13 +62,13 @@ TEST(ChooseConsoleTerminal, OnlyWhereTheSysopNamesOneInACallersSession) {
     std::string expected;
   };
   const Case cases[] = {
-      {"", onPty, ""},                     // unnamed: nowhere
-      {"none", onPty, ""},                 //
-      {"none", local, ""},                 //
-      {"", local, "/dev/tty"},             // LOCAL: where the sysop started it
-      {sysop.path, onPty, sysop.path},     // the sysop's own terminal
-      {caller.path, onPty, ""},            // the caller's line, by its name
-      {sysop.path, local, sysop.path},     //
+      {"", onPty, ""},                  // unnamed: nowhere
+      {"none", onPty, ""},              //
+      {"none", local, ""},              //
+      {"", local, "/dev/tty"},          // LOCAL: where the sysop started it
+      {sysop.path, onPty, sysop.path},  // the sysop's own terminal
+      {caller.path, onPty, ""},         // the caller's line, by its name
+      {sysop.path, local, sysop.path},  //
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChooseConsoleTerminal(c.named, c.connection), c.expected)

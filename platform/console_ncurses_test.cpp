@@ -28,10 +28,20 @@ TEST(BiosKeyTest, CharactersAsTheBiosGivesThem) {
     int code;
     std::string bios;
   } cases[] = {
-      {'a', "a"},       {'~', "~"},   {' ', " "}, {'\r', "\r"}, {'\n', "\r"},   {127, "\b"},
-      {8, "\b"},        {27, "\x1b"}, {1, ""},    {9, ""},      {0xE9, "\x82"},  // é, as the PC's
-                                                                                 // code page has it
-      {0x2591, "\xB0"}, {0x4E00, ""},  // no code page 437 character
+      {'a', "a"},
+      {'~', "~"},
+      {' ', " "},
+      {'\r', "\r"},
+      {'\n', "\r"},
+      {127, "\b"},
+      {8, "\b"},
+      {27, "\x1b"},
+      {1, ""},
+      {9, ""},
+      {0xE9, "\x82"},  // é, as the PC's
+                       // code page has it
+      {0x2591, "\xB0"},
+      {0x4E00, ""},  // no code page 437 character
   };
   for (const Case& c : cases) EXPECT_EQ(BiosKeyFor(false, c.code), c.bios) << c.code;
 }

@@ -379,7 +379,8 @@ int ListNodes(const std::string& folder) {
       ssize_t got = ::poll(&wait, 1, kListWaitMs) > 0 ? ::recv(fd, buffer, sizeof buffer, 0) : -1;
       ::close(fd);
       if (got <= 1 || buffer[0] != 'I') continue;
-      std::vector<std::string> parts = Split(std::string(buffer + 1, static_cast<size_t>(got - 1)), '\t');
+      std::vector<std::string> parts =
+          Split(std::string(buffer + 1, static_cast<size_t>(got - 1)), '\t');
       parts.resize(4);
       nodes[node] = {parts[1], parts[2], parts[3]};
     }

@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -578,9 +577,8 @@ bool ReplaceByRename(const std::string& real, const struct stat* old, const std:
   if (old != nullptr) {
     mode = old->st_mode & 07777;
     struct stat mine;
-    if (::fstat(fd, &mine) != 0 ||
-        ((mine.st_uid != old->st_uid || mine.st_gid != old->st_gid) &&
-         ::fchown(fd, old->st_uid, old->st_gid) != 0)) {
+    if (::fstat(fd, &mine) != 0 || ((mine.st_uid != old->st_uid || mine.st_gid != old->st_gid) &&
+                                    ::fchown(fd, old->st_uid, old->st_gid) != 0)) {
       ::close(fd);
       ::unlink(temp.c_str());
       return false;

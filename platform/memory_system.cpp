@@ -108,8 +108,7 @@ std::string MemorySystem::Date() {
   std::tm tm{};
   gmtime_r(&t, &tm);
   char text[48];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_year + 1900);
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
   return text;
 }
 

@@ -25,9 +25,7 @@ RunTimeError::RunTimeError(int number, std::string path, std::string reason)
 
 void EndProgram() { throw ProgramEnd{0}; }
 
-ErrorLocation::ErrorLocation(int location) : previous_(g_location) {
-  g_location = location;
-}
+ErrorLocation::ErrorLocation(int location) : previous_(g_location) { g_location = location; }
 
 ErrorLocation::~ErrorLocation() { g_location = previous_; }
 

@@ -229,9 +229,7 @@ class DescriptorLine : public Line {
     return !hungUp_;
   }
 
-  int OutputWaitFd() const override {
-    return head_ < queue_.size() && !hungUp_ ? writer_ : -1;
-  }
+  int OutputWaitFd() const override { return head_ < queue_.size() && !hungUp_ ? writer_ : -1; }
 
   void Flush() override {
     if (released_ || hungUp_) return;
@@ -592,9 +590,12 @@ std::unique_ptr<Line> OpenLinuxLine(int port, const std::string& setting, std::s
   if (descriptor && DescriptorNumber(number) >= 0) {
     number = std::to_string(DescriptorNumber(number));
   }
-  std::string key = (negotiated ? "telnet-negotiated:" : telnet ? "telnet:" : "") + (descriptor ? "fd:" + number
-                                                 : stdio    ? "stdio"
-                                                            : rest);
+  std::string key = (negotiated ? "telnet-negotiated:"
+                     : telnet   ? "telnet:"
+                                : "") +
+                    (descriptor ? "fd:" + number
+                     : stdio    ? "stdio"
+                                : rest);
 
   // The line parked by the idle port reset; any other parked line is no
   // longer wanted.

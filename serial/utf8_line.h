@@ -33,7 +33,7 @@ class Utf8Decoder {
 
  private:
   char32_t code_ = 0;
-  int pending_ = 0;   // continuation bytes still expected
+  int pending_ = 0;     // continuation bytes still expected
   char32_t least_ = 0;  // the smallest code point the sequence may give
 };
 

@@ -49,7 +49,9 @@ struct Utf8LineTest : ::testing::Test {
   Utf8LineTest() : wire(std::make_shared<Wire>()) {
     line = serial::WrapUtf8(std::make_unique<ScriptedLine>(wire));
   }
-  void Arrive(const std::string& bytes) { wire->input.insert(wire->input.end(), bytes.begin(), bytes.end()); }
+  void Arrive(const std::string& bytes) {
+    wire->input.insert(wire->input.end(), bytes.begin(), bytes.end());
+  }
   std::string ReadAll() {
     std::string text;
     while (line->CharWaiting()) text += static_cast<char>(line->ReadChar());
@@ -67,12 +69,17 @@ TEST(Cp437ToUtf8, TheDoorsTextsAsTheirCharacters) {
   } cases[] = {
       {"ASCII and escape sequences pass", "\x1b[1;37;40mGenesis\r\n", "\x1b[1;37;40mGenesis\r\n"},
       {"the viewer prompt's arrows", "(\x18,\x19,PgUp", "(\xe2\x86\x91,\xe2\x86\x93,PgUp"},
-      {"KJV's ligature", "Jud\x91" "a, C\x91sar", "Jud\xc3\xa6" "a, C\xc3\xa6sar"},
+      {"KJV's ligature",
+       "Jud\x91"
+       "a, C\x91sar",
+       "Jud\xc3\xa6"
+       "a, C\xc3\xa6sar"},
       {"Spanish letters", "Esp\xa1ritu \xa4 \xa5 \xa0 \x82 \x90",
        "Esp\xc3\xadritu \xc3\xb1 \xc3\x91 \xc3\xa1 \xc3\xa9 \xc3\x89"},
-      {"box and block characters", "\xc9\xcd\xbb\xb0\xdb", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\xe2\x96\x91\xe2\x96\x88"},
-      {"controls the door sends stay controls",
-       std::string("\a\b\t\n\f\r\x1b\0", 8), std::string("\a\b\t\n\f\r\x1b\0", 8)},
+      {"box and block characters", "\xc9\xcd\xbb\xb0\xdb",
+       "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\xe2\x96\x91\xe2\x96\x88"},
+      {"controls the door sends stay controls", std::string("\a\b\t\n\f\r\x1b\0", 8),
+       std::string("\a\b\t\n\f\r\x1b\0", 8)},
       {"other control bytes are the PC's glyphs", "\x01\x0e\x7f",
        "\xe2\x98\xba\xe2\x99\xab\xe2\x8c\x82"},
       {"the last byte", "\xff", "\xc2\xa0"},
@@ -92,8 +99,12 @@ TEST(Cp437Byte, EveryByteAbove127ComesBackFromItsCharacter) {
 }
 
 TEST_F(Utf8LineTest, SendsUtf8AndReadsCp437) {
-  line->Send("Jud\x91" "a \x18");
-  EXPECT_EQ(wire->sent, "Jud\xc3\xa6" "a \xe2\x86\x91");
+  line->Send(
+      "Jud\x91"
+      "a \x18");
+  EXPECT_EQ(wire->sent,
+            "Jud\xc3\xa6"
+            "a \xe2\x86\x91");
   const struct {
     const char* name;
     std::string typed;

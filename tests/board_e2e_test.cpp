@@ -41,8 +41,9 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithoutALogLine) {
     const char* begins;
   };
   const Case cases[] = {
-      {{"--help"}, "Usage: lampwright CONFIG-FILE [/FD] [/n]\n"
-                   "       lampwright -D DROP-FILE [-N NODE] [/FD]\n"},
+      {{"--help"},
+       "Usage: lampwright CONFIG-FILE [/FD] [/n]\n"
+       "       lampwright -D DROP-FILE [-N NODE] [/FD]\n"},
       {{"-h"}, "Usage: lampwright CONFIG-FILE"},
       {{"--version"}, "Lampwright 1.0\n"},
   };
@@ -81,8 +82,9 @@ TEST(StartUpFailure, SaysWhichFileAndWhyOnStandardError) {
     return upper;
   }();
   const Case cases[] = {
-      {{dir.PathOf("missing.cfg")}, "error 53 (File not found) at 9: " + dir.PathOf("MISSING.CFG") +
-                                        ": No such file or directory"},
+      {{dir.PathOf("missing.cfg")},
+       "error 53 (File not found) at 9: " + dir.PathOf("MISSING.CFG") +
+           ": No such file or directory"},
       {{strange}, upperDir + "/NOTADROP.TXT: not a drop file this door reads"},
       {{"-D", dir.PathOf("nowhere/door.sys")},
        "error 53 (File not found) at 30: " + dir.PathOf("NOWHERE") +
@@ -147,8 +149,8 @@ TEST(SessionLog, TheSysopsF8IsTheEnd) {
 TEST(LastScreen, StaysOnTheTerminalAfterTheDoorEnds) {
   DoorDirectory dir;
   dir.WriteFakeBooks(5);
-  e2e::TmuxTerminal terminal(e2e::DoorBinary() + " LOCAL; echo The door has ended.", dir.Path(),
-                             80, 30);
+  e2e::TmuxTerminal terminal(e2e::DoorBinary() + " LOCAL; echo The door has ended.", dir.Path(), 80,
+                             30);
   if (!terminal.Started()) GTEST_SKIP() << "tmux is not installed";
   ASSERT_TRUE(terminal.WaitForText("HOME=Help")) << terminal.Screen();
   ASSERT_TRUE(terminal.WaitForText("Enter Number Of Book To Read")) << terminal.Screen();
@@ -180,9 +182,9 @@ TEST(MissingBooks, AreSaidAtOnceAndNeverCreated) {
   EXPECT_NE(log.find("66 book files are not installed in " + run.Dir().Path() + ": 1 2 3 "),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("book 40 (Matthew) is not installed: " + run.Dir().PathOf("40") +
-                     " is missing"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("book 40 (Matthew) is not installed: " + run.Dir().PathOf("40") + " is missing"),
+      std::string::npos)
       << log;
 }
 

@@ -98,12 +98,11 @@ TEST_P(BadFileHandedOver, EndsTheDoorThroughTheErrorTrapWithoutWaitingOnIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     ByTheBoardOrSysop, BadFileHandedOver,
-    ::testing::Values(
-        HandedOver{"DropFileIsAFifo", DropFileFifo, "", " 75 "},
-        HandedOver{"DropFileIsDevZero", DropFileDevZero, "", " 75 "},
-        HandedOver{"DropFileHasAHugeLine", DropFileWithAHugeLine, "", " 14 "},
-        HandedOver{"ConfigurationIsAFifo", Nothing,
-                   "rm -f READER.CFG && mkfifo READER.CFG && exec \"$@\"", " 75 "}),
+    ::testing::Values(HandedOver{"DropFileIsAFifo", DropFileFifo, "", " 75 "},
+                      HandedOver{"DropFileIsDevZero", DropFileDevZero, "", " 75 "},
+                      HandedOver{"DropFileHasAHugeLine", DropFileWithAHugeLine, "", " 14 "},
+                      HandedOver{"ConfigurationIsAFifo", Nothing,
+                                 "rm -f READER.CFG && mkfifo READER.CFG && exec \"$@\"", " 75 "}),
     [](const ::testing::TestParamInfo<HandedOver>& info) { return info.param.name; });
 
 // A book far larger than any (a sparse file of 64 GB, 800 million lines of

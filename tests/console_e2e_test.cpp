@@ -32,11 +32,11 @@ const char kStatusHelp[] = "HOME=Help";
 
 // How the board hands the caller over.
 enum class Start {
-  kCallerOnStdio,   // the caller's pty as standard input and output and as the
-                    // controlling terminal (a Linux board, or socat's
-                    // pty,setsid,ctty)
-  kCallerByPath,    // the caller's pty named by LAMPWRIGHT_COM1; the sysop's
-                    // pty is the door's standard input and controlling terminal
+  kCallerOnStdio,  // the caller's pty as standard input and output and as the
+                   // controlling terminal (a Linux board, or socat's
+                   // pty,setsid,ctty)
+  kCallerByPath,   // the caller's pty named by LAMPWRIGHT_COM1; the sysop's
+                   // pty is the door's standard input and controlling terminal
 };
 
 struct ConsoleCase {

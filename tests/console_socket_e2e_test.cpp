@@ -230,7 +230,8 @@ TEST(SocketConsole, AClientThatNeverReadsNeverDelaysTheCaller) {
     caller.Send("3");
     ASSERT_TRUE(caller.WaitFor([&] {
       return caller.Row(2) == DoorDirectory::FakeLine(40, 1 + 21 * page);
-    })) << "page " << page << "\n"
+    })) << "page "
+        << page << "\n"
         << run.Diagnostics();
   }
   caller.Send("q");

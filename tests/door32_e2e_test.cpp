@@ -21,8 +21,9 @@ using e2e::kMenuPrompt;
 using std::chrono::seconds;
 
 std::string Door32Sys(const std::string& handle, const std::string& minutes) {
-  const std::string lines[] = {"2",     handle, "38400", "Linux Board 1.0", "5", "John Q Public",
-                               "JQP",   "110",  minutes, "1",              "1"};
+  const std::string lines[] = {
+      "2",     handle, "38400", "Linux Board 1.0", "5", "John Q Public", "JQP", "110",
+      minutes, "1",    "1"};
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;

@@ -37,7 +37,6 @@ void CopyKingJames(const e2e::DoorDirectory& dir, const std::string& folder = ""
                 fs::copy_options::overwrite_existing);
 }
 
-
 // The DOOR.SYS fixture for another caller.
 std::string DropFileFor(const std::string& user) {
   e2e::DoorDirectory scratch;
@@ -59,7 +58,8 @@ class Additions : public ::testing::Test {
   }
   static bool Row23(DoorRun& run, const std::string& text) { return run.WaitForPrompt(text); }
   static bool TitleHas(DoorRun& run, const std::string& text) {
-    return run.Caller().WaitFor([&] { return run.Caller().Row(1).find(text) != std::string::npos; });
+    return run.Caller().WaitFor(
+        [&] { return run.Caller().Row(1).find(text) != std::string::npos; });
   }
 };
 
@@ -198,9 +198,9 @@ TEST_F(Additions, ABookmarkSurvivesAHangUpAndCOpensItOnTheNextCall) {
   first->Caller().Send("40\r");
   ASSERT_TRUE(Row23(*first, e2e::kViewerPrompt)) << first->Diagnostics();
   first->Caller().Send("33");
-  ASSERT_TRUE(first->Caller().WaitFor(
-      [&] { return first->Caller().Row(2) == e2e::DoorDirectory::FakeLine(40, 43); }))
-      << first->Diagnostics();
+  ASSERT_TRUE(first->Caller().WaitFor([&] {
+    return first->Caller().Row(2) == e2e::DoorDirectory::FakeLine(40, 43);
+  })) << first->Diagnostics();
   first->Caller().HangUp();
   ASSERT_EQ(first->WaitForExit(seconds(10)), 0) << first->Diagnostics();
   EXPECT_EQ(first->AfterExitFaults(), "");
@@ -242,9 +242,9 @@ TEST_F(Additions, TwoNodesKeepTheirBookmarksInOneDatabaseAtOnce) {
     mary->Caller().Send("33q6\r");
   }
   john->Caller().Send("3");
-  ASSERT_TRUE(john->Caller().WaitFor(
-      [&] { return john->Caller().Row(2) == e2e::DoorDirectory::FakeLine(5, 22); }))
-      << john->Diagnostics();
+  ASSERT_TRUE(john->Caller().WaitFor([&] {
+    return john->Caller().Row(2) == e2e::DoorDirectory::FakeLine(5, 22);
+  })) << john->Diagnostics();
   ASSERT_TRUE(mary->Caller().WaitFor([&] {
     return mary->Caller().Row(1).find("Joshua") != std::string::npos &&
            mary->Caller().Row(2) == e2e::DoorDirectory::FakeLine(6, 1) &&
@@ -267,7 +267,8 @@ TEST_F(Additions, TwoNodesKeepTheirBookmarksInOneDatabaseAtOnce) {
     sqlite3_bind_text(s, 1, user, -1, SQLITE_STATIC);
     std::string found = "none";
     if (sqlite3_step(s) == SQLITE_ROW) {
-      found = std::to_string(sqlite3_column_int(s, 0)) + ":" + std::to_string(sqlite3_column_int(s, 1));
+      found =
+          std::to_string(sqlite3_column_int(s, 0)) + ":" + std::to_string(sqlite3_column_int(s, 1));
     }
     sqlite3_finalize(s);
     return found;
@@ -294,8 +295,9 @@ TEST_F(Additions, TListsTheTranslationsAndTheChoiceIsRemembered) {
       run->Dir().WriteFile(std::string(folder) + "/" + std::to_string(book), line);
     }
   }
-  run->Dir().WriteFile("second/lampwright.idx",
-                       "lampwright-index 1\nmodule testWEB\nname The Second Version\nlanguage en\n");
+  run->Dir().WriteFile(
+      "second/lampwright.idx",
+      "lampwright-index 1\nmodule testWEB\nname The Second Version\nlanguage en\n");
   ASSERT_TRUE((run->Launch(), Row23(*run, kModernMenu))) << run->Diagnostics();
   e2e::CallerTerminal& c = run->Caller();
   EXPECT_NE(c.Row(23).find("T=Translation"), std::string::npos) << c.Row(23);
@@ -312,15 +314,15 @@ TEST_F(Additions, TListsTheTranslationsAndTheChoiceIsRemembered) {
   ASSERT_EQ(run->WaitForExit(seconds(10)), 0) << run->Diagnostics();
 
   // The next call reads the second translation from the start.
-  auto next = Session("translations = first, second\nbookmarks = " +
-                      run->Dir().PathOf("lampwright.db") + "\n");
+  auto next = Session(
+      "translations = first, second\nbookmarks = " + run->Dir().PathOf("lampwright.db") + "\n");
   fs::copy(run->Dir().PathOf("first"), next->Dir().PathOf("first"));
   fs::copy(run->Dir().PathOf("second"), next->Dir().PathOf("second"));
   ASSERT_TRUE((next->Launch(), Row23(*next, e2e::kMenuPrompt))) << next->Diagnostics();
   next->Caller().Send("8\r");
-  ASSERT_TRUE(next->Caller().WaitFor(
-      [&] { return next->Caller().Row(2).rfind("second book 8", 0) == 0; }))
-      << next->Diagnostics();
+  ASSERT_TRUE(next->Caller().WaitFor([&] {
+    return next->Caller().Row(2).rfind("second book 8", 0) == 0;
+  })) << next->Diagnostics();
   next->Caller().Send("q");
   ASSERT_TRUE(Row23(*next, e2e::kMenuPrompt)) << next->Diagnostics();
   next->Caller().Send("e\r");

@@ -57,7 +57,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::string Replaced(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+  for (size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + with.size())) {
     text.replace(at, what.size(), with);
   }
   return text;
@@ -202,9 +203,9 @@ TEST(Recipes, SerialLineWithAModem) {
   run.Launch();
   ASSERT_NO_FATAL_FAILURE(ReadAndLeave(run));
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
-  EXPECT_NE(run.Dir().ReadFile("lampwright.log").find(
-                "line COM1 (" + run.Caller().SlavePath() + ")"),
-            std::string::npos)
+  EXPECT_NE(
+      run.Dir().ReadFile("lampwright.log").find("line COM1 (" + run.Caller().SlavePath() + ")"),
+      std::string::npos)
       << run.Dir().ReadFile("lampwright.log");
 }
 
@@ -230,8 +231,7 @@ void WriteGuestDropFile(DoorRun& run) {
 TEST(Recipes, PublicTelnetDoorWithSocat) {
   if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "no socat";
   const int port = FreePort();
-  DoorRunOptions options =
-      RecipeOptions(Replaced(Recipe("socat"), "2323", std::to_string(port)));
+  DoorRunOptions options = RecipeOptions(Replaced(Recipe("socat"), "2323", std::to_string(port)));
   DoorRun run(options);
   PlaceRecipe(run);
   WriteGuestDropFile(run);
@@ -253,21 +253,22 @@ TEST(Recipes, InetdStyleSystemdSocketUnit) {
   ASSERT_NE(service.find("StandardInput=socket"), std::string::npos);
   auto value = [](const std::string& unit, const std::string& key) {
     const size_t at = unit.find("\n" + key + "=");
-    return at == std::string::npos ? std::string()
-                                   : unit.substr(at + key.size() + 2,
-                                                 unit.find('\n', at + 1) - at - key.size() - 2);
+    return at == std::string::npos
+               ? std::string()
+               : unit.substr(at + key.size() + 2, unit.find('\n', at + 1) - at - key.size() - 2);
   };
   const int port = FreePort();
   DoorRun run(RecipeOptions(kLater));
   const std::string directory =
       Replaced(value(service, "WorkingDirectory"), "/srv/doors/lampwright", run.Dir().Path());
-  std::string command = Replaced(value(service, "ExecStart"), "/srv/doors/lampwright",
-                                 run.Dir().Path());
+  std::string command =
+      Replaced(value(service, "ExecStart"), "/srv/doors/lampwright", run.Dir().Path());
   command = Replaced(command, "/usr/bin/lampwright", e2e::DoorBinary());
   ASSERT_EQ(value(socket, "ListenStream"), "2323");
-  run.Environment()["RECIPE"] = "cd '" + directory + "' && exec systemd-socket-activate -l 127.0.0.1:" +
-                                std::to_string(port) + " --inetd -a -E '" +
-                                value(service, "Environment") + "' " + command;
+  run.Environment()["RECIPE"] =
+      "cd '" + directory +
+      "' && exec systemd-socket-activate -l 127.0.0.1:" + std::to_string(port) +
+      " --inetd -a -E '" + value(service, "Environment") + "' " + command;
   PlaceRecipe(run);
   WriteGuestDropFile(run);
   run.Launch();

@@ -89,18 +89,54 @@ TEST(TerminalKeys, TheViewerMovesWithEachTerminalsKeysAndNothingElseActs) {
       {"Space", " ", 22},
       {"keypad 1 (End)", "1", 80},
       {"keypad 7 (Home)", "7", 1},
-      {"xterm F1, then 2", "\x1bOP" "2", 2},
-      {"xterm F2, then 2", "\x1bOQ" "2", 3},
-      {"xterm F4, then 2", "\x1bOS" "2", 4},
-      {"xterm F5, then 2", "\x1b[15~" "2", 5},
-      {"xterm F10, then 2", "\x1b[21~" "2", 6},
-      {"PuTTY F1, then 2", "\x1b[11~" "2", 7},
-      {"Insert, then 2", "\x1b[2~" "2", 8},
-      {"Delete, then 2", "\x1b[3~" "2", 9},
-      {"SyncTERM Insert, then 2", "\x1b[@" "2", 10},
-      {"Left and Right, then 2", "\x1b[D\x1b[C" "2", 11},
-      {"unknown CSI, then 2", "\x1b[38;9z" "2", 12},
-      {"Linux console F3, then 2", "\x1b[[C" "2", 13},
+      {"xterm F1, then 2",
+       "\x1bOP"
+       "2",
+       2},
+      {"xterm F2, then 2",
+       "\x1bOQ"
+       "2",
+       3},
+      {"xterm F4, then 2",
+       "\x1bOS"
+       "2",
+       4},
+      {"xterm F5, then 2",
+       "\x1b[15~"
+       "2",
+       5},
+      {"xterm F10, then 2",
+       "\x1b[21~"
+       "2",
+       6},
+      {"PuTTY F1, then 2",
+       "\x1b[11~"
+       "2",
+       7},
+      {"Insert, then 2",
+       "\x1b[2~"
+       "2",
+       8},
+      {"Delete, then 2",
+       "\x1b[3~"
+       "2",
+       9},
+      {"SyncTERM Insert, then 2",
+       "\x1b[@"
+       "2",
+       10},
+      {"Left and Right, then 2",
+       "\x1b[D\x1b[C"
+       "2",
+       11},
+      {"unknown CSI, then 2",
+       "\x1b[38;9z"
+       "2",
+       12},
+      {"Linux console F3, then 2",
+       "\x1b[[C"
+       "2",
+       13},
   };
   DoorRun run(DoorRunOptions{.bookLines = kBookLines});
   std::string why;
@@ -148,8 +184,9 @@ TEST(Utf8Terminal, SeesTheArrowsAndTheLigatureAndSearchesWithIt) {
   EXPECT_EQ(c.Text(15, 1, 11), "40. Matthew");
   // Mark 1:5 is on the first page: "...all the land of Judæa, ...".
   c.Send("41\r");
-  ASSERT_TRUE(c.WaitFor([&] { return c.Row(1).find(" Mark ") != std::string::npos && AtViewerPrompt(c); }))
-      << run.Diagnostics();
+  ASSERT_TRUE(c.WaitFor([&] {
+    return c.Row(1).find(" Mark ") != std::string::npos && AtViewerPrompt(c);
+  })) << run.Diagnostics();
   EXPECT_TRUE(StartsWith(c.Row(23), "NUM LOCK Should Be On - Select (\u2191,\u2193,PgUp,PgDn,H,Q)"))
       << c.Row(23);
   EXPECT_NE(c.Row(10).find("all the land of Jud\u00e6a, and"), std::string::npos) << c.Row(10);
@@ -193,7 +230,8 @@ TEST(Utf8Terminal, SearchesTheSpanishBooksForEspiritu) {
   c.Send("1\r");
   ASSERT_TRUE(c.WaitFor([&] { return AtViewerPrompt(c); })) << run.Diagnostics();
   // Rows hold UTF-8 here, so texts are found rather than cut out by column.
-  EXPECT_NE(c.Row(2).find(std::string(35, ' ') + "Cap\u00edtulo 1 "), std::string::npos) << c.Row(2);
+  EXPECT_NE(c.Row(2).find(std::string(35, ' ') + "Cap\u00edtulo 1 "), std::string::npos)
+      << c.Row(2);
   c.Send("s");
   ASSERT_TRUE(c.WaitFor([&] { return StartsWith(c.Row(23), "SEARCH FOR: "); }));
   c.Send("esp\u00edritu\r");  // in lower case, typed in UTF-8
@@ -261,9 +299,7 @@ std::vector<std::string> LinesAfterLastClear(const std::string& bytes) {
   return lines;
 }
 
-std::string RightTrimmed(std::string text) {
-  return text.erase(text.find_last_not_of(' ') + 1);
-}
+std::string RightTrimmed(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
 
 // A terminal that answers nothing gets the catalogue as plain rows: the title
 // on a line of its own, the headings centred on theirs, then the books.
@@ -273,8 +309,8 @@ TEST(PlainTerminal, TheCatalogueReadsAsItsRows) {
   c.SetAnswering(false);
   run.Launch();
   // Two unanswered cursor-position requests of two seconds each come first.
-  ASSERT_TRUE(c.WaitFor([&] { return c.Received().find("Exit Door") != std::string::npos; },
-                        seconds(15)))
+  ASSERT_TRUE(
+      c.WaitFor([&] { return c.Received().find("Exit Door") != std::string::npos; }, seconds(15)))
       << run.Diagnostics();
   const std::vector<std::string> lines = LinesAfterLastClear(c.Received());
   ASSERT_GE(lines.size(), 23u) << c.Received();

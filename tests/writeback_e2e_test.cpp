@@ -171,7 +171,8 @@ std::string HardLinked(const std::string& dir, std::unique_ptr<Immutable>*, std:
   return dir + "/door.sys";
 }
 std::string LinksKept(const std::string& dir, const std::string&) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   stat((dir + "/door.sys").c_str(), &a);
   stat((dir + "/door.bak").c_str(), &b);
   return a.st_ino == b.st_ino && a.st_nlink == 2 ? "" : "the hard link was broken\n";

@@ -161,8 +161,8 @@ TEST_F(WorldEnglish, EmDashesAndQuestionMarks) {
     Book book = {{c.chapter, {module_->ReadVerse(c.book, c.chapter, c.verse)}}};
     EncodeBook(&book, nullptr);
     const std::string& text = book[0].verses[0].text;
-    EXPECT_NE(text.find(c.part), std::string::npos) << c.book << " " << c.chapter << ":" << c.verse
-                                                    << " " << text;
+    EXPECT_NE(text.find(c.part), std::string::npos)
+        << c.book << " " << c.chapter << ":" << c.verse << " " << text;
     EXPECT_EQ(text.find(" ?"), std::string::npos) << text;
   }
 }
@@ -292,10 +292,10 @@ TEST_F(ReinaValera, AddedWordsAreNotGluedToTheirNeighbours) {
   };
   for (const Case& c : cases) {
     const std::string text = Text(c.book, c.chapter, c.verse);
-    EXPECT_NE(text.find(c.part), std::string::npos) << c.book << " " << c.chapter << ":" << c.verse
-                                                    << " " << text;
-    EXPECT_EQ(text.find(c.glued), std::string::npos) << c.book << " " << c.chapter << ":" << c.verse
-                                                     << " " << text;
+    EXPECT_NE(text.find(c.part), std::string::npos)
+        << c.book << " " << c.chapter << ":" << c.verse << " " << text;
+    EXPECT_EQ(text.find(c.glued), std::string::npos)
+        << c.book << " " << c.chapter << ":" << c.verse << " " << text;
   }
 }
 

@@ -76,12 +76,8 @@ struct HeadingWords {
   std::string_view psalm;
 };
 constexpr HeadingWords kHeadingWords[] = {
-    {"en", "Chapter", "Psalm"},
-    {"es", "Cap\xa1tulo", "Salmo"},
-    {"pt", "Cap\xa1tulo", "Salmo"},
-    {"fr", "Chapitre", "Psaume"},
-    {"de", "Kapitel", "Psalm"},
-    {"it", "Capitolo", "Salmo"},
+    {"en", "Chapter", "Psalm"},   {"es", "Cap\xa1tulo", "Salmo"}, {"pt", "Cap\xa1tulo", "Salmo"},
+    {"fr", "Chapitre", "Psaume"}, {"de", "Kapitel", "Psalm"},     {"it", "Capitolo", "Salmo"},
     {"nl", "Hoofdstuk", "Psalm"},
 };
 

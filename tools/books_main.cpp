@@ -61,9 +61,7 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
       return true;
     }
     std::string module;
-    std::string* value = arg == "--module" ? &module
-                         : arg == "--out"  ? &options->out
-                                           : nullptr;
+    std::string* value = arg == "--module" ? &module : arg == "--out" ? &options->out : nullptr;
     if (!value) {
       std::fprintf(stderr, "lampwright-books: unknown option %s\n%s", arg.c_str(), kUsage);
       return false;
@@ -141,9 +139,9 @@ bool BuildSet(books::BibleModule& module, const fs::path& target, bool ownFolder
                  failure.message().c_str());
     return false;
   }
-  const fs::path staging =
-      ownFolder ? target.parent_path() / ("." + target.filename().string() + ".new")
-                : target / kStagingName;
+  const fs::path staging = ownFolder
+                               ? target.parent_path() / ("." + target.filename().string() + ".new")
+                               : target / kStagingName;
   fs::remove_all(staging, failure);  // left by a build that was cut off
   fs::create_directories(staging, failure);
   if (failure) {
@@ -172,11 +170,10 @@ bool BuildSet(books::BibleModule& module, const fs::path& target, bool ownFolder
     books::EncodeBook(&book, &unknown);
     long bookVerses = 0;
     for (const books::Chapter& chapter : book) bookVerses += chapter.verses.size();
-    std::fprintf(stderr, "%.*s %d/66 ... %s, %s%s\n", static_cast<int>(entry.name.size()),
-                 entry.name.data(), entry.number,
-                 Plural(static_cast<long>(book.size()), "chapter", "chapters").c_str(),
-                 Plural(bookVerses, "verse", "verses").c_str(),
-                 book.empty() ? " (not in this module)" : "");
+    std::fprintf(
+        stderr, "%.*s %d/66 ... %s, %s%s\n", static_cast<int>(entry.name.size()), entry.name.data(),
+        entry.number, Plural(static_cast<long>(book.size()), "chapter", "chapters").c_str(),
+        Plural(bookVerses, "verse", "verses").c_str(), book.empty() ? " (not in this module)" : "");
     chapters += book.size();
     verses += bookVerses;
     books::IndexedBook indexed;
@@ -194,12 +191,14 @@ bool BuildSet(books::BibleModule& module, const fs::path& target, bool ownFolder
   if (!books::WriteBookFile((staging / books::kIndexFileName).string(), text, &error)) {
     return fail(error);
   }
-  if (!(ownFolder ? SwapFolders(staging, target, &error) : MoveIntoPlace(staging, target, &error))) {
+  if (!(ownFolder ? SwapFolders(staging, target, &error)
+                  : MoveIntoPlace(staging, target, &error))) {
     return fail(error);
   }
   ReportUnknown(unknown);
   if (module.PartedWords() > 0) {
-    std::fprintf(stderr, "%d places where the module glued added words to their neighbours got a blank\n",
+    std::fprintf(stderr,
+                 "%d places where the module glued added words to their neighbours got a blank\n",
                  module.PartedWords());
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -186,11 +186,26 @@ std::string LastWord(std::string_view source) {
 // own ("no lo hizo", "como lo oimos", "Jehova los acose"): the pronoun then
 // precedes the verb.
 constexpr std::array<std::string_view, 11> kEnclitics = {"le", "les", "lo", "los", "la", "las",
-                                                         "me", "te", "se", "nos", "os"};
-constexpr std::array<std::string_view, 19> kStandsApart = {
-    "no",    "que",   "como",  "y",           "e",           "o",          "ni",
-    "os",    "ellos", "ellas", "gentes",      "dios",        "cu\xC3\xA1nto", "jehov\xC3\xA1",
-    "josu\xC3\xA9", "jes\xC3\xBAs", "se\xC3\xB1or", "cristo", "quien"};
+                                                         "me", "te",  "se", "nos", "os"};
+constexpr std::array<std::string_view, 19> kStandsApart = {"no",
+                                                           "que",
+                                                           "como",
+                                                           "y",
+                                                           "e",
+                                                           "o",
+                                                           "ni",
+                                                           "os",
+                                                           "ellos",
+                                                           "ellas",
+                                                           "gentes",
+                                                           "dios",
+                                                           "cu\xC3\xA1nto",
+                                                           "jehov\xC3\xA1",
+                                                           "josu\xC3\xA9",
+                                                           "jes\xC3\xBAs",
+                                                           "se\xC3\xB1or",
+                                                           "cristo",
+                                                           "quien"};
 
 template <typename Set>
 bool InSet(const Set& set, std::string_view word) {

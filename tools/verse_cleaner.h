@@ -19,10 +19,10 @@ namespace books {
 inline constexpr char kNoteMark = '\x01';
 
 struct PreparedVerse {
-  std::string source;               // OSIS for the module's plain rendering
-  std::vector<std::string> titles;  // titles before the verse (psalm superscriptions), OSIS
+  std::string source;                      // OSIS for the module's plain rendering
+  std::vector<std::string> titles;         // titles before the verse (psalm superscriptions), OSIS
   std::vector<std::string> subscriptions;  // after the book's last verse (an epistle's), OSIS
-  int partedWords = 0;  // blanks put where added words were glued to a neighbour
+  int partedWords = 0;                     // blanks put where added words were glued to a neighbour
 };
 
 /// Prepares a verse's OSIS source: cuts it at the end of its book, takes out

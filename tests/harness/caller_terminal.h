@@ -57,7 +57,8 @@ class CallerTerminal {
   /// Waits until the door has filled the pty for a caller who stops reading:
   /// what it holds has not grown for `still` (at most `timeout`). Reads
   /// nothing; true when the pty holds at least `atLeast` bytes.
-  bool WaitUntilHeld(size_t atLeast, std::chrono::milliseconds still = std::chrono::milliseconds(300),
+  bool WaitUntilHeld(size_t atLeast,
+                     std::chrono::milliseconds still = std::chrono::milliseconds(300),
                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   /// Reads what is there now, waiting at most `wait`.
   void Pump(std::chrono::milliseconds wait = std::chrono::milliseconds(0));

@@ -20,7 +20,6 @@ std::string DoorBinary() {
   return installed != nullptr && *installed != '\0' ? installed : LAMPWRIGHT_BINARY;
 }
 
-
 DoorProcess::DoorProcess(const std::string& binary, const std::vector<std::string>& arguments,
                          const std::string& directory,
                          const std::map<std::string, std::string>& environment,

@@ -38,7 +38,9 @@ void Report(const std::string& line) {
   if (path != nullptr && *path != '\0') std::ofstream(path, std::ios::app) << line << "\n";
 }
 
-std::string Milliseconds(std::chrono::milliseconds ms) { return std::to_string(ms.count()) + " ms"; }
+std::string Milliseconds(std::chrono::milliseconds ms) {
+  return std::to_string(ms.count()) + " ms";
+}
 
 std::set<std::string> FixtureMinutesAfter(double seconds) {
   const int whole = static_cast<int>(seconds / 60);

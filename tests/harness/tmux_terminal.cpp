@@ -47,8 +47,8 @@ TmuxTerminal::TmuxTerminal(const std::string& command, const std::string& direct
   // The window's terminal is what a sysop's xterm would be; the shell
   // command keeps the window open after the program in it ends, so that
   // what it left on the screen can still be read.
-  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
-       std::to_string(rows) + " -c " + Quoted(directory) + " " +
+  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+       " -c " + Quoted(directory) + " " +
        Quoted("TERM=xterm-256color; export TERM; " + command + "; sleep 600"));
   started_ = WaitFor([](const std::string&) { return true; }, std::chrono::seconds(5));
 }
