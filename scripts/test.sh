@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the include graph, builds everything and runs every test: the unit
+# Checks the include graph and the formatting, builds everything and runs every test: the unit
 # and end-to-end tests of the normal build, then the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer. Ends with ctest's summary.
 set -euo pipefail
@@ -10,6 +10,9 @@ jobs=$(nproc)
 # The folders are layers (docs/ARCHITECTURE.md): no include points up, no loop
 # (ctest runs the check too, as the test include_graph).
 scripts/include-graph.py
+# Every tracked source as clang-format writes it (ctest runs it too, as the
+# test format).
+scripts/check-format.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
