@@ -20,27 +20,8 @@
 #include "tests/harness/process_session.h"
 #include "tests/harness/socket_line.h"
 
+namespace e2e {
 namespace {
-
-using e2e::CallerTerminal;
-using e2e::DoorRun;
-using e2e::DoorRunOptions;
-using e2e::kEndsAfterSignal;
-using e2e::kMenuPrompt;
-using e2e::kViewerPrompt;
-using e2e::Milliseconds;
-using e2e::Report;
-using e2e::WriteBackFaults;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
-using Clock = std::chrono::steady_clock;
-
-int Uniform(std::mt19937& rng, int low, int high) { return e2e::RandomInt(rng, low, high); }
-using e2e::FixtureMinutesAfter;
-using e2e::RunSeed;
-using e2e::SecondsSince;
-using e2e::SoakSeconds;
-using e2e::Wire;
 
 constexpr char kXon = 0x11;
 
@@ -137,7 +118,7 @@ void SendGarbage(DoorRun& run, Wire wire, e2e::SocketLine* line, GarbageFigures&
     // In pieces of random size, so sequences and commands arrive split
     // across the door's reads.
     for (size_t at = 0; at < bytes.size();) {
-      const size_t piece = std::min(bytes.size() - at, static_cast<size_t>(Uniform(rng, 1, 512)));
+      const size_t piece = std::min(bytes.size() - at, static_cast<size_t>(RandomInt(rng, 1, 512)));
       const std::string part = bytes.substr(at, piece);
       if (wire == Wire::kTelnet) {
         line->SendRaw(part);
@@ -145,7 +126,7 @@ void SendGarbage(DoorRun& run, Wire wire, e2e::SocketLine* line, GarbageFigures&
         caller.Send(part);
       }
       at += piece;
-      caller.Pump(milliseconds(Uniform(rng, 0, 1) == 0 ? 0 : Uniform(rng, 1, 5)));
+      caller.Pump(milliseconds(RandomInt(rng, 0, 1) == 0 ? 0 : RandomInt(rng, 1, 5)));
       run.PumpConsole();
     }
     figures.bytes += bytes.size();
@@ -156,18 +137,18 @@ void SendGarbage(DoorRun& run, Wire wire, e2e::SocketLine* line, GarbageFigures&
                                                    std::chrono::duration<double>(duration));
   while (Clock::now() < end) {
     std::string burst;
-    switch (Uniform(rng, 0, wire == Wire::kTelnet ? 3 : 2)) {
+    switch (RandomInt(rng, 0, wire == Wire::kTelnet ? 3 : 2)) {
       case 0:
-        burst = e2e::RandomBytes(rng, static_cast<size_t>(Uniform(rng, 1, 64)), wire);
+        burst = e2e::RandomBytes(rng, static_cast<size_t>(RandomInt(rng, 1, 64)), wire);
         break;
       case 1:
-        burst = e2e::RandomBytes(rng, static_cast<size_t>(Uniform(rng, 1024, 8192)), wire);
+        burst = e2e::RandomBytes(rng, static_cast<size_t>(RandomInt(rng, 1024, 8192)), wire);
         break;
       case 2:
-        burst = e2e::RandomKeys(rng, Uniform(rng, 1, 20));
+        burst = e2e::RandomKeys(rng, RandomInt(rng, 1, 20));
         break;
       default:
-        burst = e2e::RandomTelnetCommands(rng, Uniform(rng, 1, 50), &figures.negotiationsSent);
+        burst = e2e::RandomTelnetCommands(rng, RandomInt(rng, 1, 50), &figures.negotiationsSent);
     }
     // A terminal gives back the output that an XOFF in the garbage held.
     send(burst + kXon);
@@ -243,3 +224,4 @@ TEST(Garbage, OnAPtyTheDoorKeepsAnsweringAndNoSysopKeyActs) { GarbageSession(Wir
 TEST(Garbage, OverTelnetTheDoorKeepsAnsweringAndNoSysopKeyActs) { GarbageSession(Wire::kTelnet); }
 
 }  // namespace
+}  // namespace e2e

@@ -20,24 +20,8 @@
 #include "tests/harness/fault_run.h"
 #include "tests/harness/garbage.h"
 
+namespace e2e {
 namespace {
-
-using e2e::CallerTerminal;
-using e2e::DoorRun;
-using e2e::DoorRunOptions;
-using e2e::kEndsAfterSignal;
-using e2e::kMenuPrompt;
-using e2e::kViewerPrompt;
-using e2e::Milliseconds;
-using e2e::Report;
-using e2e::RunSeed;
-using e2e::SoakSeconds;
-using e2e::WriteBackFaults;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
-using Clock = std::chrono::steady_clock;
-
-int Uniform(std::mt19937& rng, int low, int high) { return e2e::RandomInt(rng, low, high); }
 
 // Where a caller hangs up. Each returns once the moment has come; the cut
 // follows at once.
@@ -57,7 +41,7 @@ bool WhileStarting(DoorRun& run, std::mt19937& rng, std::string*) {
   // From the terminal query through the whole catalogue.
   run.Launch();
   CallerTerminal& caller = run.Caller();
-  WaitForBytes(caller, static_cast<size_t>(Uniform(rng, 1, 2500)),
+  WaitForBytes(caller, static_cast<size_t>(RandomInt(rng, 1, 2500)),
                [&] { return DoorRun::PromptShown(caller, kMenuPrompt); });
   return true;
 }
@@ -65,8 +49,8 @@ bool WhileStarting(DoorRun& run, std::mt19937& rng, std::string*) {
 bool AtTheCatalogue(DoorRun& run, std::mt19937& rng, std::string* why) {
   if (!run.Start(why)) return false;
   // Idle, or with half an answer typed.
-  if (Uniform(rng, 0, 1) == 1) run.Caller().Send(std::to_string(Uniform(rng, 1, 66)));
-  run.Caller().Pump(milliseconds(Uniform(rng, 0, 300)));
+  if (RandomInt(rng, 0, 1) == 1) run.Caller().Send(std::to_string(RandomInt(rng, 1, 66)));
+  run.Caller().Pump(milliseconds(RandomInt(rng, 0, 300)));
   return true;
 }
 
@@ -74,8 +58,8 @@ bool DuringAPage(DoorRun& run, std::mt19937& rng, std::string* why) {
   if (!run.Start(why)) return false;
   CallerTerminal& caller = run.Caller();
   caller.ClearReceived();
-  caller.Send(std::to_string(Uniform(rng, 1, 66)) + "\r");
-  WaitForBytes(caller, static_cast<size_t>(Uniform(rng, 1, 2500)),
+  caller.Send(std::to_string(RandomInt(rng, 1, 66)) + "\r");
+  WaitForBytes(caller, static_cast<size_t>(RandomInt(rng, 1, 2500)),
                [&] { return DoorRun::PromptShown(caller, kViewerPrompt); });
   return true;
 }
@@ -90,8 +74,8 @@ bool InTheViewer(DoorRun& run, std::mt19937& rng, std::string* why) {
   }
   // Paging and scrolling, cut in the middle of it or idle afterwards.
   const char keys[] = "3398223";
-  caller.Send(std::string(keys, static_cast<size_t>(Uniform(rng, 0, 7))));
-  caller.Pump(milliseconds(Uniform(rng, 0, 200)));
+  caller.Send(std::string(keys, static_cast<size_t>(RandomInt(rng, 0, 7))));
+  caller.Pump(milliseconds(RandomInt(rng, 0, 200)));
   return true;
 }
 
@@ -103,8 +87,8 @@ bool AtTheSearchPrompt(DoorRun& run, std::mt19937& rng, std::string* why) {
     *why = "no search prompt\n" + run.Diagnostics();
     return false;
   }
-  caller.Send(std::string("line 1", static_cast<size_t>(Uniform(rng, 0, 6))));
-  caller.Pump(milliseconds(Uniform(rng, 0, 200)));
+  caller.Send(std::string("line 1", static_cast<size_t>(RandomInt(rng, 0, 6))));
+  caller.Pump(milliseconds(RandomInt(rng, 0, 200)));
   return true;
 }
 
@@ -113,7 +97,7 @@ bool AtTheHelpScreen(DoorRun& run, std::mt19937& rng, std::string* why) {
   CallerTerminal& caller = run.Caller();
   caller.ClearReceived();
   caller.Send("h\r");
-  WaitForBytes(caller, static_cast<size_t>(Uniform(rng, 1, 1500)),
+  WaitForBytes(caller, static_cast<size_t>(RandomInt(rng, 1, 1500)),
                [&] { return caller.ScreenHas("Press <ENTER> to Continue"); });
   return true;
 }
@@ -124,7 +108,7 @@ bool DuringTheFarewell(DoorRun& run, std::mt19937& rng, std::string* why) {
   caller.ClearReceived();
   caller.Send("E\r");
   // The farewell is short: cut after a few of its bytes, or once it is out.
-  WaitForBytes(caller, static_cast<size_t>(Uniform(rng, 0, 160)),
+  WaitForBytes(caller, static_cast<size_t>(RandomInt(rng, 0, 160)),
                [&] { return !run.Door().Running(); });
   return true;
 }
@@ -140,10 +124,10 @@ bool InAChat(DoorRun& run, std::mt19937& rng, std::string* why) {
     return false;
   }
   // Both type; the line goes in the middle of it.
-  for (int i = Uniform(rng, 0, 4); i > 0; --i) {
+  for (int i = RandomInt(rng, 0, 4); i > 0; --i) {
     caller.Send("hello sysop ");
     console.Send("hello caller ");
-    caller.Pump(milliseconds(Uniform(rng, 0, 60)));
+    caller.Pump(milliseconds(RandomInt(rng, 0, 60)));
   }
   return true;
 }
@@ -230,3 +214,4 @@ TEST(HangUp, AtAnyMomentEveryDoorEndsAtOnceWithTheDropFileWrittenBack) {
 }
 
 }  // namespace
+}  // namespace e2e

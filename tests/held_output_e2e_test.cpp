@@ -23,20 +23,8 @@
 #include "tests/harness/drop_file_check.h"
 #include "tests/harness/fault_run.h"
 
+namespace e2e {
 namespace {
-
-using e2e::CallerTerminal;
-using e2e::DoorRun;
-using e2e::DoorRunOptions;
-using e2e::kEndsAfterSignal;
-using e2e::kMenuPrompt;
-using e2e::kViewerPrompt;
-using e2e::Milliseconds;
-using e2e::Report;
-using e2e::WriteBackFaults;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
-using Clock = std::chrono::steady_clock;
 
 const char kF8[] = "\x1b[19~";  // as xterm (the console's TERM) sends it
 
@@ -259,3 +247,4 @@ TEST(TcpLine, TheInheritedSocketGetsKeepalive) {
 }
 
 }  // namespace
+}  // namespace e2e

@@ -13,22 +13,8 @@
 #include "tests/harness/fault_run.h"
 #include "tests/harness/process_session.h"
 
+namespace e2e {
 namespace {
-
-using e2e::CallerTerminal;
-using e2e::DoorRun;
-using e2e::DoorRunOptions;
-using e2e::kEndsAfterSignal;
-using e2e::kMenuPrompt;
-using e2e::kViewerPrompt;
-using e2e::Milliseconds;
-using e2e::Report;
-using e2e::WriteBackFaults;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
-using Clock = std::chrono::steady_clock;
-using e2e::ReadWhole;
-using e2e::SecondsSince;
 
 // The door's clock under libfaketime, from `start` (local time) on, a hundred
 // times as fast: a fake minute is 0.6 s, the five-minute inactivity limit 3 s.
@@ -123,3 +109,4 @@ TEST(Midnight, ThePromptTimeOutStillRedrawsTheCatalogue) {
 }
 
 }  // namespace
+}  // namespace e2e

@@ -20,20 +20,8 @@
 #include "tests/harness/fault_run.h"
 #include "tests/harness/process_session.h"
 
+namespace e2e {
 namespace {
-
-using e2e::CallerTerminal;
-using e2e::DoorRun;
-using e2e::DoorRunOptions;
-using e2e::kEndsAfterSignal;
-using e2e::kMenuPrompt;
-using e2e::kViewerPrompt;
-using e2e::Milliseconds;
-using e2e::Report;
-using e2e::WriteBackFaults;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
-using Clock = std::chrono::steady_clock;
 
 // Where the door is when the board signals.
 enum class Moment { kCatalogue, kViewer, kHelp, kChat };
@@ -258,3 +246,4 @@ TEST(BrokenPipe, NeverKillsTheDoor) {
 }
 
 }  // namespace
+}  // namespace e2e

@@ -19,21 +19,8 @@
 #include "tests/harness/fault_run.h"
 #include "tests/harness/scratch_mount.h"
 
+namespace e2e {
 namespace {
-
-using e2e::CallerTerminal;
-using e2e::DoorRun;
-using e2e::DoorRunOptions;
-using e2e::kEndsAfterSignal;
-using e2e::kMenuPrompt;
-using e2e::kViewerPrompt;
-using e2e::Milliseconds;
-using e2e::Report;
-using e2e::WriteBackFaults;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
-using Clock = std::chrono::steady_clock;
-using e2e::ReadWhole;
 
 enum class Disk { kFull, kReadOnly };
 enum class Leave { kFarewell, kHangUp };
@@ -285,3 +272,4 @@ TEST(DropFileSpelling, TheExactSpellingWinsOverAnOldFileInAnotherCase) {
 }
 
 }  // namespace
+}  // namespace e2e

@@ -12,6 +12,10 @@
 
 namespace e2e {
 
+// The units the fault tests wait in.
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
 /// How long a test waits for the door to end after a hang-up or the board's
 /// signal. The door ends within a second (bench/signal_exit_bench measures
 /// it); the wait is generous for a loaded machine, and far below the ten
