@@ -25,7 +25,6 @@ namespace {
 constexpr size_t kRecordLength = 80;
 constexpr int kTextLength = 35;
 constexpr int kAnswerSeconds = 90;
-constexpr int kPromptRow = 23;
 constexpr int kFirstHitRow = 3;
 constexpr int kHitsPerPage = 19;  // rows 3 to 21
 
@@ -131,16 +130,7 @@ void SearchBibleScreen() {
   bar.resize(80, ' ');
   DisplayText(bar, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
   DoorSession.newlineOffOnce = 1;
-  GetInput({.maxLength = kTextLength,
-            .timeoutSeconds = kAnswerSeconds,
-            .echoFg = kBlue,
-            .echoBg = kWhite,
-            .prompt = "SEARCH THE WHOLE BIBLE FOR: ",
-            .promptFg = kRed,
-            .promptBg = kWhite,
-            .row = kPromptRow,
-            .column = 1,
-            .echo = true});
+  AskInViewer("SEARCH THE WHOLE BIBLE FOR: ", kTextLength, kAnswerSeconds);
   const std::string text = DoorSession.inputText;
   if (Trim(text).empty() || text == "-1") return;  // nothing typed, or the time-out
   std::vector<BibleHit> hits = SearchBible(SearchFold(text));
@@ -157,14 +147,7 @@ void SearchBibleScreen() {
     const std::string prompt = std::string("Hit number to read it, ") +
                                (more ? "Enter for more, " : "Enter or ") + "Q for the catalogue: ";
     DoorSession.newlineOffOnce = 1;
-    GetInput({.maxLength = 5,
-              .timeoutSeconds = kAnswerSeconds,
-              .echoFg = kBrightWhite,
-              .prompt = prompt,
-              .promptFg = kRed,
-              .row = kPromptRow,
-              .column = 1,
-              .echo = true});
+    AskInMenu(prompt, 5, kAnswerSeconds);
     const std::string answer = Trim(DoorSession.inputText);
     if (answer.empty() && more) {
       first += kHitsPerPage;

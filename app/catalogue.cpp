@@ -130,7 +130,6 @@ constexpr int kNewTestamentRow = 15;
 
 constexpr std::string_view kMenuPrompt =
     "Enter Number Of Book To Read, 'H' For Help, Or 'E' To Exit Door  ";
-constexpr int kPromptRow = 23;
 constexpr int kChoiceLength = 3;
 constexpr int kChoiceSeconds = 90;
 
@@ -268,14 +267,7 @@ void Catalogue() {
   ClearScreen(kBlack);
   DrawCatalogue();
   const std::string prompt = ModernStyle() ? ModernMenuPrompt() : std::string(kMenuPrompt);
-  GetInput({.maxLength = kChoiceLength,
-            .timeoutSeconds = kChoiceSeconds,
-            .echoFg = kBrightWhite,
-            .prompt = prompt,
-            .promptFg = kRed,
-            .row = kPromptRow,
-            .column = 1,
-            .echo = true});
+  AskInMenu(prompt, kChoiceLength, kChoiceSeconds);
   ClearScreen(kBlack);
 
   // The viewer's key poll overwrites inputText, so keep the choice.
@@ -339,14 +331,7 @@ void ChooseTranslation() {
     if (line.size() > 79) line.resize(79);
     DisplayText(line, {.fg = kYellow, .row = 3 + static_cast<int>(i), .column = 1});
   }
-  GetInput({.maxLength = 2,
-            .timeoutSeconds = kChoiceSeconds,
-            .echoFg = kBrightWhite,
-            .prompt = "Number of the translation to read, Enter to keep the one in use: ",
-            .promptFg = kRed,
-            .row = kPromptRow,
-            .column = 1,
-            .echo = true});
+  AskInMenu("Number of the translation to read, Enter to keep the one in use: ", 2, kChoiceSeconds);
   const std::string answer = Trim(DoorSession.inputText);
   if (answer.empty() || answer.find_first_not_of("0123456789") != std::string::npos) return;
   const int index = std::atoi(answer.c_str()) - 1;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kAnswerLength = 7;  // "150:176"
 constexpr int kAnswerSeconds = 90;
-constexpr int kPromptRow = 23;
 
 // A number of one to three digits; -1 for anything else.
 int Number(const std::string& text) {
@@ -57,16 +56,7 @@ void GoTo() {
   ShownScreen shown("going to a chapter in " + ReaderState.bookName);
   ClearToEndOfLine(kPromptRow, 1, kBlack);
   DoorSession.newlineOffOnce = 1;  // the answer's line end would scroll the screen
-  GetInput({.maxLength = kAnswerLength,
-            .timeoutSeconds = kAnswerSeconds,
-            .echoFg = kBlue,
-            .echoBg = kWhite,
-            .prompt = "GO TO CHAPTER OR CHAPTER:VERSE: ",
-            .promptFg = kRed,
-            .promptBg = kWhite,
-            .row = kPromptRow,
-            .column = 1,
-            .echo = true});
+  AskInViewer("GO TO CHAPTER OR CHAPTER:VERSE: ", kAnswerLength, kAnswerSeconds);
   ReaderState.promptShown = false;
   const std::string answer = Trim(DoorSession.inputText);
   if (answer.empty() || answer == "-1") return;  // nothing typed, or the time-out

@@ -42,6 +42,14 @@ class ShownScreen {
   std::string before_;
 };
 
+/// The row every reader screen asks its questions on.
+constexpr int kPromptRow = 23;
+/// Asks on row 23 in the viewer's look (red on white, the answer blue on
+/// white); the answer is left in DoorSession.inputText.
+void AskInViewer(const std::string& prompt, int maxLength, int seconds);
+/// Asks on row 23 in the catalogue's look (red, the answer bright white).
+void AskInMenu(const std::string& prompt, int maxLength, int seconds);
+
 /// The program: the start sequence, then the catalogue until the door ends.
 void RunReader();
 /// One entry of the catalogue: closes all files, draws the screen, reads the

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kTextLength = 35;
 constexpr int kTextSeconds = 90;
-constexpr int kPromptRow = 23;
 
 // Upper case of a to z and of the accented letters code page 437 has in both
 // cases, so "espíritu" finds "Espíritu" and "ñ" finds "Ñ".
@@ -82,16 +81,7 @@ void SearchBook() {
   // The modern style keeps the caller's screen still: the answer's line end
   // would scroll it.
   if (ModernStyle()) DoorSession.newlineOffOnce = 1;
-  GetInput({.maxLength = kTextLength,
-            .timeoutSeconds = kTextSeconds,
-            .echoFg = kBlue,
-            .echoBg = kWhite,
-            .prompt = "SEARCH FOR: ",
-            .promptFg = kRed,
-            .promptBg = kWhite,
-            .row = kPromptRow,
-            .column = 1,
-            .echo = true});
+  AskInViewer("SEARCH FOR: ", kTextLength, kTextSeconds);
   ReaderState.promptShown = false;
   // The input's line end may have scrolled the caller's screen; the bar goes
   // back on row 1.

@@ -51,7 +51,6 @@ constexpr int kBookFile = 1;
 constexpr int kRecordLength = 80;
 constexpr int kPageLines = 21;
 constexpr int kFirstTextRow = 2;
-constexpr int kPromptRow = 23;
 
 constexpr int kLastTextRow = kFirstTextRow + kPageLines - 1;
 
