@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "tests/harness/door_run.h"
 #include "tests/harness/drop_file_check.h"
 #include "tests/harness/fault_run.h"
+#include "tests/harness/process_session.h"
 
 namespace {
 
@@ -35,15 +35,6 @@ using std::chrono::seconds;
 [[noreturn]] void Fail(const std::string& what, DoorRun& run) {
   std::fprintf(stderr, "benchmark failed: %s\n%s", what.c_str(), run.Diagnostics().c_str());
   std::exit(1);
-}
-
-long PeakMemoryKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
 }
 
 struct Figures {
@@ -92,7 +83,7 @@ int main(int argc, char** argv) {
       DoorRun run;
       Hold(run, 400);
       run.Caller().WaitUntilHeld(2048, milliseconds(500));
-      heldMemory.values.push_back(static_cast<double>(PeakMemoryKb(run.Pid())));
+      heldMemory.values.push_back(static_cast<double>(e2e::PeakMemoryKb(run.Pid())));
       kill(run.Pid(), SIGHUP);
       run.WaitForExit(seconds(10));
     }
@@ -107,11 +98,11 @@ int main(int argc, char** argv) {
       // Until the error is logged; the door then shows its error screen.
       run.Caller().WaitFor(
           [&] {
-            peak = std::max(peak, PeakMemoryKb(run.Pid()));
+            peak = std::max(peak, e2e::PeakMemoryKb(run.Pid()));
             return run.Dir().Exists("GHOUSE.ERR");
           },
           seconds(10));
-      peak = std::max(peak, PeakMemoryKb(run.Pid()));
+      peak = std::max(peak, e2e::PeakMemoryKb(run.Pid()));
       zeroMemory.values.push_back(static_cast<double>(peak));
       if (run.WaitForExit(seconds(15)) != 0) Fail("the door did not end on /dev/zero", run);
     }

@@ -17,6 +17,7 @@
 #include "tests/harness/caller_terminal.h"
 #include "tests/harness/door_run.h"
 #include "tests/harness/fault_run.h"
+#include "tests/harness/process_session.h"
 
 namespace {
 
@@ -34,16 +35,6 @@ namespace fs = std::filesystem;
 // The error screen stays a few seconds before the door ends; a door that
 // blocks on the file never ends.
 constexpr seconds kErrorScreenEnds{15};
-
-// The door's peak memory in kB (VmHWM), 0 when it cannot be read.
-long PeakMemoryKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
 
 struct HandedOver {
   const char* name;
@@ -85,7 +76,7 @@ TEST_P(BadFileHandedOver, EndsTheDoorThroughTheErrorTrapWithoutWaitingOnIt) {
   // Until the error is logged (the door still shows its error screen).
   run.Caller().WaitFor(
       [&] {
-        memory = std::max(memory, PeakMemoryKb(run.Pid()));
+        memory = std::max(memory, e2e::PeakMemoryKb(run.Pid()));
         return run.Dir().Exists("GHOUSE.ERR");
       },
       kErrorScreenEnds);

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "tests/harness/door_run.h"
 #include "tests/harness/drop_file_check.h"
 #include "tests/harness/fault_run.h"
+#include "tests/harness/process_session.h"
 
 namespace e2e {
 namespace {
@@ -44,16 +44,6 @@ bool HoldTheOutput(DoorRun& run, std::string* why) {
     return false;
   }
   return true;
-}
-
-// The door's peak memory in kB (VmHWM), 0 when it cannot be read.
-long PeakMemoryKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
 }
 
 class HeldOutputSignal : public ::testing::TestWithParam<int> {};

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace e2e {
@@ -86,6 +87,15 @@ std::string DescribeSession(pid_t sid) {
 
 void KillSession(pid_t sid) {
   for (pid_t pid : SessionMembers(sid)) kill(pid, SIGKILL);
+}
+
+long PeakMemoryKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
 }
 
 }  // namespace e2e

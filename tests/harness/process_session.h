@@ -15,6 +15,8 @@ namespace e2e {
 std::vector<pid_t> SessionMembers(pid_t sid);
 /// "pid (name) state" of each member, for failure messages.
 std::string DescribeSession(pid_t sid);
+/// The peak memory of process `pid` in kB (VmHWM), 0 when it cannot be read.
+long PeakMemoryKb(pid_t pid);
 /// SIGKILL to every live member of session `sid`, one by one by id.
 void KillSession(pid_t sid);
 
