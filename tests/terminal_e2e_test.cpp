@@ -12,17 +12,10 @@
 #include "tests/harness/caller_terminal.h"
 #include "tests/harness/door_directory.h"
 #include "tests/harness/door_run.h"
+#include "tests/harness/fault_run.h"
 
+namespace e2e {
 namespace {
-
-using e2e::CallerTerminal;
-using e2e::DoorDirectory;
-using e2e::DoorRun;
-using e2e::DoorRunOptions;
-using e2e::kMenuPrompt;
-using e2e::kViewerPrompt;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 constexpr int kBookLines = 100;
 
@@ -332,15 +325,8 @@ TEST(PlainTerminal, TheCatalogueReadsAsItsRows) {
 constexpr int kClockSpeed = 100;
 
 DoorRunOptions FastClock() {
-  DoorRunOptions options;
+  DoorRunOptions options = FakeClock("10:00:00", kClockSpeed);
   options.bookLines = kBookLines;
-  options.environment["LD_PRELOAD"] = e2e::FakeTimeLibrary();
-  options.environment["FAKETIME"] = "@2026-12-24 10:00:00 x" + std::to_string(kClockSpeed);
-  options.environment["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.environment["ASAN_OPTIONS"] =
-      std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-      "verify_asan_link_order=0";
   return options;
 }
 
@@ -361,3 +347,4 @@ TEST(ViewerTime, ACallerIdlingInABookIsTimedOut) {
 }
 
 }  // namespace
+}  // namespace e2e
