@@ -471,14 +471,25 @@ bool Exists(const std::string& path) {
   return ::lstat(Resolve(path).c_str(), &st) == 0;
 }
 
-bool ExistsAsSpelled(const std::string& path) {
+namespace {
+
+// `path` as Resolve gives it; false for a name DOS would refuse or a path
+// Resolve fails on.
+bool TryResolve(const std::string& path, std::string& resolved) {
   if (path.empty() || path.find('\0') != std::string::npos) return false;
-  std::string resolved;
   try {
     resolved = Resolve(path);
   } catch (const RunTimeError&) {
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool ExistsAsSpelled(const std::string& path) {
+  std::string resolved;
+  if (!TryResolve(path, resolved)) return false;
   std::string given = path;
   std::replace(given.begin(), given.end(), '\\', '/');
   auto name = [](const std::string& p) { return p.substr(p.find_last_of('/') + 1); };
@@ -488,13 +499,8 @@ bool ExistsAsSpelled(const std::string& path) {
 }
 
 bool CanOpenForReading(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return false;
   std::string resolved;
-  try {
-    resolved = Resolve(path);
-  } catch (const RunTimeError&) {
-    return false;
-  }
+  if (!TryResolve(path, resolved)) return false;
   // Never waits: a FIFO counts as there (its reader then refuses it).
   int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
