@@ -98,14 +98,11 @@ class LinuxSystem : public System {
       std::vector<pollfd> fds;
       int keyFd = keyEnds ? console_.KeyFd() : -1;
       if (keyFd >= 0) fds.push_back({keyFd, POLLIN, 0});
-      const size_t serverFrom = fds.size();
-      server_.AddFds(fds);
-      const size_t serverTo = fds.size();
-      int outFd = lines_.pendingOutputFd();
-      if (outFd >= 0) fds.push_back({outFd, POLLOUT, 0});
+      size_t serverFrom = 0;
+      size_t serverTo = 0;
+      AddConsoleAndHeldOutput(fds, serverFrom, serverTo);
       if (fds.empty()) {
-        timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
-        if (nanosleep(&pause, nullptr) != 0 && errno == EINTR) return;
+        if (!SleepMs(ms) && errno == EINTR) return;
         continue;
       }
       if (poll(fds.data(), fds.size(), ms) < 0 && errno == EINTR) return;  // a signal to honour
@@ -126,17 +123,14 @@ class LinuxSystem : public System {
     if (keyFd >= 0) fds.push_back({keyFd, POLLIN, 0});
     // The console socket is always watched: what comes there is taken at
     // once (a key is kept for the next read), so it never makes a wait spin.
-    const size_t serverFrom = fds.size();
-    server_.AddFds(fds);
-    const size_t serverTo = fds.size();
+    size_t serverFrom = 0;
+    size_t serverTo = 0;
     // Held output does not end the wait; it only moves on when it can.
-    int outFd = lines_.pendingOutputFd();
-    if (outFd >= 0) fds.push_back({outFd, POLLOUT, 0});
+    const int outFd = AddConsoleAndHeldOutput(fds, serverFrom, serverTo);
     int ms = MsToNextSecond();
     if (maxTicks >= 0) ms = std::min(ms, MsToTick(Ticks() + static_cast<uint32_t>(maxTicks)));
     if (fds.empty()) {
-      timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
-      nanosleep(&pause, nullptr);
+      SleepMs(ms);
       return;
     }
     const double until = MonotonicSeconds() + ms / 1000.0;
@@ -156,8 +150,7 @@ class LinuxSystem : public System {
       ms = static_cast<int>(std::ceil((until - MonotonicSeconds()) * 1000.0));
       if (ms <= 0) return;
       if (fds.empty()) {
-        timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
-        nanosleep(&pause, nullptr);
+        SleepMs(ms);
         return;
       }
     }
@@ -173,8 +166,7 @@ class LinuxSystem : public System {
     if (lineFd >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
         !line->CharWaiting() && line->Carrier()) {
       int rest = MsToNextSecond();
-      timespec pause = {rest / 1000, (rest % 1000) * 1000000L};
-      nanosleep(&pause, nullptr);
+      SleepMs(rest);
     }
   }
 
@@ -276,6 +268,24 @@ class LinuxSystem : public System {
     consoleDecided_ = true;
     std::string device = ChooseConsoleTerminal(GetEnv("LAMPWRIGHT_CONSOLE"), caller_);
     if (!device.empty()) console_.Start(device);
+  }
+
+  // Adds what every wait watches besides the caller and the keyboard: the
+  // console socket (entries `from` to `to`) and the line's end while output
+  // is held there. Returns that end, -1 when no output is held.
+  int AddConsoleAndHeldOutput(std::vector<pollfd>& fds, size_t& from, size_t& to) {
+    from = fds.size();
+    server_.AddFds(fds);
+    to = fds.size();
+    const int outFd = lines_.pendingOutputFd();
+    if (outFd >= 0) fds.push_back({outFd, POLLOUT, 0});
+    return outFd;
+  }
+
+  // Sleeps `ms` milliseconds; false when a signal (or an error) ended it early.
+  static bool SleepMs(int ms) {
+    timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
+    return nanosleep(&pause, nullptr) == 0;
   }
 
   void ServeConsoleIfReady(const std::vector<pollfd>& fds, size_t from, size_t to) {
