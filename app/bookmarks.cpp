@@ -48,10 +48,34 @@ class Database {
       return;
     }
     sqlite3_busy_handler(db_, OnBusy, this);
+    // Closing the last connection would otherwise copy the journal back into
+    // the database under an exclusive lock that keeps every other node out,
+    // with a disk sync on a busy disk: SQLite's own check-points (every
+    // thousand pages, after a commit, beside the readers) do that work.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // WAL lets readers on other nodes go on while one node writes; the mode
-    // stays with the file, so only the first session of a new database sets it.
-    if (JournalMode() != "wal" && !Run("PRAGMA journal_mode=WAL;")) return;
-    if (!Run(kSchema)) return;
+    // stays with the file, so only the first session of a new database sets
+    // it (while another node holds the file, the change waits and is tried
+    // again). A commit then waits for no disk sync: a bookmark may be lost
+    // to a power cut, never to a crash of the door.
+    while (Text("PRAGMA journal_mode;") != "wal") {
+      if (!logged_ && Text("PRAGMA journal_mode=WAL;") == "wal") break;
+      if (logged_) return;
+      if (!WaitForOthers()) {
+        Fail("cannot be set to WAL");
+        return;
+      }
+    }
+    if (!Run("PRAGMA synchronous=NORMAL;")) return;
+    // The tables, made by the first node to need them, inside a write
+    // transaction taken at once: two nodes making them at the same time then
+    // wait for each other in turn instead of both reading first and failing
+    // to write.
+    if (Text("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND"
+             " name IN ('bookmarks', 'translations');") != "2") {
+      if (logged_ || !Run("BEGIN IMMEDIATE;") || !Run(kSchema) || !Run("COMMIT;")) return;
+    }
+    if (logged_) return;
     ok_ = true;
   }
   ~Database() { sqlite3_close(db_); }
@@ -84,17 +108,26 @@ class Database {
     }
   }
 
-  /// The database's journal mode ("wal", "delete"), "" when it cannot be read.
-  std::string JournalMode() {
-    sqlite3_stmt* statement = Prepare("PRAGMA journal_mode;");
+  /// A change that writes: the write lock taken at once, so that the
+  /// busy handler waits for another node's write instead of a read
+  /// transaction failing to become a write one. False (and logged) when the
+  /// lock is not had within the time budget.
+  bool BeginWrite() { return Run("BEGIN IMMEDIATE;"); }
+  /// Ends the change begun by BeginWrite; closing without it undoes it.
+  bool Commit() { return Run("COMMIT;"); }
+
+  /// The first column of the first row `sql` gives, "" when none or when it
+  /// cannot be read (then logged).
+  std::string Text(const char* sql) {
+    sqlite3_stmt* statement = Prepare(sql);
     if (!statement) return "";
-    std::string mode;
+    std::string text;
     if (Step(statement) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(statement, 0);
-      if (text) mode = reinterpret_cast<const char*>(text);
+      const unsigned char* column = sqlite3_column_text(statement, 0);
+      if (column) text = reinterpret_cast<const char*>(column);
     }
     sqlite3_finalize(statement);
-    return mode;
+    return text;
   }
 
   /// Prepares `sql`; null (and the failure logged) when it cannot be.
@@ -152,7 +185,7 @@ std::string DatabasePath() { return settings::Current().bookmarks; }
 
 void Save(const std::string& user, const std::string& translation, Place place) {
   Database db;
-  if (!db.Ok()) return;
+  if (!db.Ok() || !db.BeginWrite()) return;
   sqlite3_stmt* statement = db.Prepare(
       "INSERT INTO bookmarks (user, translation, book, top_line) VALUES (?1, ?2, ?3, ?4)"
       " ON CONFLICT (user, translation) DO UPDATE SET"
@@ -162,8 +195,9 @@ void Save(const std::string& user, const std::string& translation, Place place) 
   Bind(statement, 2, translation);
   sqlite3_bind_int(statement, 3, place.book);
   sqlite3_bind_int(statement, 4, place.topLine);
-  db.Step(statement);
+  const bool done = db.Step(statement) == SQLITE_DONE;
   sqlite3_finalize(statement);
+  if (done) db.Commit();
 }
 
 std::optional<Place> Find(const std::string& user, const std::string& translation) {
@@ -185,15 +219,16 @@ std::optional<Place> Find(const std::string& user, const std::string& translatio
 
 void SaveTranslation(const std::string& user, const std::string& translation) {
   Database db;
-  if (!db.Ok()) return;
+  if (!db.Ok() || !db.BeginWrite()) return;
   sqlite3_stmt* statement = db.Prepare(
       "INSERT INTO translations (user, translation) VALUES (?1, ?2)"
       " ON CONFLICT (user) DO UPDATE SET translation = excluded.translation;");
   if (!statement) return;
   Bind(statement, 1, user);
   Bind(statement, 2, translation);
-  db.Step(statement);
+  const bool done = db.Step(statement) == SQLITE_DONE;
   sqlite3_finalize(statement);
+  if (done) db.Commit();
 }
 
 std::string FindTranslation(const std::string& user) {

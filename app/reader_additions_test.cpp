@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +233,45 @@ TEST_F(AdditionsTest, ManyNodesSavingAtOnceAllKeepTheirBookmarks) {
     ASSERT_TRUE(place) << node;
     EXPECT_EQ(place->book, node);
     EXPECT_EQ(place->topLine, 40);
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+// Nodes that find no database yet, starting at once: one creates it and
+// turns its journal to WAL while the others wait, and every node keeps its
+// bookmark (each run on a new file, so the creation race is run again).
+TEST_F(AdditionsTest, NodesStartingOnANewDatabaseAtOnceAllKeepTheirBookmarks) {
+  for (int round = 1; round <= 20; ++round) {
+    settings::Settings s;
+    s.bookmarks = "new-" + std::to_string(round) + ".db";
+    settings::Install(s);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> nodes;
+    for (int node = 1; node <= 4; ++node) {
+      nodes.emplace_back([node, &ready] {
+        ++ready;
+        while (ready < 4) std::this_thread::yield();
+        const std::string user = "CALLER " + std::to_string(node);
+        bookmarks::Find(user, "kjv");
+        bookmarks::Save(user, "kjv", {node, 1});
+        bookmarks::FindTranslation(user);
+        bookmarks::Save(user, "kjv", {node, 2});
+      });
+    }
+    for (std::thread& t : nodes) t.join();
+    for (int node = 1; node <= 4; ++node) {
+      const auto place = bookmarks::Find("CALLER " + std::to_string(node), "kjv");
+      ASSERT_TRUE(place) << "round " << round << ", node " << node << "\n" << Log();
+      EXPECT_EQ(place->topLine, 2);
+    }
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(s.bookmarks.c_str(), &handle), SQLITE_OK);
+    sqlite3_stmt* mode = nullptr;
+    sqlite3_prepare_v2(handle, "PRAGMA journal_mode;", -1, &mode, nullptr);
+    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+    sqlite3_finalize(mode);
+    sqlite3_close(handle);
   }
   EXPECT_EQ(Log(), "");
 }
