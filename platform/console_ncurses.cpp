@@ -6,8 +6,10 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -417,12 +419,34 @@ namespace {
 // SIGTERM, the carrier-loss signal), the shell is hung up too, and killed if
 // it lingers: the board sends SIGKILL about ten seconds after its SIGHUP, and
 // the door must write the drop file back before then.
+//
+// The hang-up signals are held back except inside the wait itself (ppoll
+// lets them through and waits in one step), so one that comes before the
+// wait, even before the shell is started, still ends it at once instead of
+// leaving the door waiting on a shell nobody ends.
 void WaitForShell(pid_t child) {
+  sigset_t hangUps, others;
+  sigemptyset(&hangUps);
+  sigaddset(&hangUps, SIGHUP);
+  sigaddset(&hangUps, SIGTERM);
+  ::sigprocmask(SIG_BLOCK, &hangUps, &others);
+  // Readable when the shell ends (Linux 5.3 on); without it the wait wakes
+  // every tenth of a second to look.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
   int status;
-  for (;;) {
-    if (::waitpid(child, &status, 0) >= 0 || errno != EINTR) return;
-    if (HangUpPending()) break;
+  bool gone = false;
+  while (!HangUpPending()) {
+    if (::waitpid(child, &status, WNOHANG) != 0) {
+      gone = true;
+      break;
+    }
+    pollfd shell = {ended, POLLIN, 0};
+    const timespec look = {0, 100 * 1000000L};
+    ::ppoll(&shell, ended >= 0 ? 1 : 0, ended >= 0 ? nullptr : &look, &others);
   }
+  if (ended >= 0) ::close(ended);
+  ::sigprocmask(SIG_SETMASK, &others, nullptr);
+  if (gone) return;
   ::kill(child, SIGHUP);
   ::kill(child, SIGCONT);
   for (int tries = 0; tries < 40; ++tries) {  // two seconds
