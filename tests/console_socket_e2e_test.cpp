@@ -120,7 +120,15 @@ TEST(SocketConsole, ListedAttachedUsedAndDetachedWhileTheCallerReads) {
   ASSERT_TRUE(caller.WaitForText("Sysop CHAT active")) << run.Diagnostics();
   sysop.Type("hello from the sysop");
   sysop.Press("Enter");
-  ASSERT_TRUE(caller.WaitForText("hello from the sysop")) << run.Diagnostics();
+  // The sysop's letters show as they are typed; the caller answers only once
+  // the sysop's Enter has been taken too (the cursor is past that line), or
+  // the caller's line would run into the sysop's.
+  ASSERT_TRUE(caller.WaitFor([&] {
+    for (int row = 1; row < caller.CursorRow(); ++row) {
+      if (caller.Row(row).find("hello from the sysop") != std::string::npos) return true;
+    }
+    return false;
+  })) << run.Diagnostics();
   caller.Send("hello from the caller\r");
   ASSERT_TRUE(sysop.WaitForText("hello from the caller")) << sysop.Screen();
   sysop.Press("Escape");

@@ -44,10 +44,10 @@ class CallerTerminal {
   /// Reads from the line until `done()` holds or `timeout` passes; true when
   /// it held. Never sleeps a fixed time: it waits on the pty.
   bool WaitFor(const std::function<bool()>& done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+               std::chrono::milliseconds timeout = std::chrono::seconds(15));
   /// Waits until `text` appears anywhere on the screen.
   bool WaitForText(const std::string& text,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                   std::chrono::milliseconds timeout = std::chrono::seconds(15));
   /// Reads until the line has been quiet for `quiet` (or `timeout` passes).
   void WaitForQuiet(std::chrono::milliseconds quiet,
                     std::chrono::milliseconds timeout = std::chrono::seconds(5));

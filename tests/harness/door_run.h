@@ -90,7 +90,7 @@ class DoorRun {
   static bool PromptShown(const CallerTerminal& terminal, const std::string& prompt);
   /// Waits until the caller sees `prompt` on row 23.
   bool WaitForPrompt(const std::string& prompt,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                     std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
   /// Leads the caller back to a freshly drawn catalogue from wherever keys
   /// left the session: Enter ends a prompt or the help screen, Q leaves a

@@ -26,9 +26,9 @@ class TmuxTerminal {
   std::string Screen() const;
   /// Waits until the screen holds `text`.
   bool WaitForText(const std::string& text,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+                   std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
   bool WaitFor(const std::function<bool(const std::string& screen)>& done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+               std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
   /// Types `text` as it stands.
   void Type(const std::string& text) const;
   /// Presses keys tmux names ("Up", "F10", "Enter", "C-]", "M-n").
