@@ -20,16 +20,12 @@ namespace {
 constexpr int kTextLength = 35;
 constexpr int kTextSeconds = 90;
 
-// Upper case of a to z and of the accented letters code page 437 has in both
-// cases, so "espíritu" finds "Espíritu" and "ñ" finds "Ñ".
-char Upper(char c) { return Cp437Upper(c); }
-
 // Whether `record` holds `needle` (already upper case), ignoring case. One
 // record at a time: a text running over a line end is not found. `upper` is
 // the caller's buffer, reused so no upper-case copy is made per record.
 bool HoldsText(const std::string& record, const std::string& needle, std::string& upper) {
   upper.resize(record.size());
-  std::transform(record.begin(), record.end(), upper.begin(), Upper);
+  std::transform(record.begin(), record.end(), upper.begin(), Cp437Upper);
   return upper.find(needle) != std::string::npos;
 }
 
@@ -60,7 +56,7 @@ std::vector<BibleHit> BibleHits;
 
 std::string SearchFold(const std::string& text) {
   std::string upper = text;
-  std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
+  std::transform(upper.begin(), upper.end(), upper.begin(), Cp437Upper);
   return upper;
 }
 
