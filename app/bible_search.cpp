@@ -73,11 +73,7 @@ void DrawHitPage(const std::vector<BibleHit>& hits, size_t first, const std::str
   char title[128];
   std::snprintf(title, sizeof title, "%zu %s \"%s\" in the whole Bible", hits.size(),
                 hits.size() == 1 ? "verse holds" : "verses hold", text.c_str());
-  std::string bar(title);
-  if (bar.size() > 80) bar.resize(80);
-  bar = std::string((80 - bar.size()) / 2, ' ') + bar;
-  bar.resize(80, ' ');
-  DisplayText(bar, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
+  DrawScreenTitle(title);
   int current = 0;
   std::string book;
   for (size_t i = first; i < hits.size() && i < first + kHitsPerPage; ++i) {
@@ -125,10 +121,7 @@ std::vector<BibleHit> SearchBible(const std::string& needle) {
 
 void SearchBibleScreen() {
   ShownScreen shown("searching the whole Bible");
-  std::string bar = "Search the whole Bible";
-  bar = std::string((80 - bar.size()) / 2, ' ') + bar;
-  bar.resize(80, ' ');
-  DisplayText(bar, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
+  DrawScreenTitle("Search the whole Bible");
   DoorSession.newlineOffOnce = 1;
   AskInViewer("SEARCH THE WHOLE BIBLE FOR: ", kTextLength, kAnswerSeconds);
   const std::string text = DoorSession.inputText;

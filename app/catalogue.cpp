@@ -321,10 +321,7 @@ void ChooseTranslation() {
   ShownScreen shown("choosing a translation");
   const std::vector<library::Translation>& offered = library::Offered();
   if (offered.size() < 2) return;
-  std::string bar = "Translations";
-  bar = std::string((80 - bar.size()) / 2, ' ') + bar;
-  bar.resize(80, ' ');
-  DisplayText(bar, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
+  DrawScreenTitle("Translations");
   for (size_t i = 0; i < offered.size() && i < 19; ++i) {
     std::string line = std::to_string(i + 1) + ". " + offered[i].name;
     if (static_cast<int>(i) == library::Chosen()) line += "  (in use)";
@@ -346,10 +343,7 @@ namespace {
 
 void ShowModernHelp() {
   ClearScreen(kBlack);
-  std::string bar(kModernHelpTitle);
-  bar = std::string((80 - bar.size()) / 2, ' ') + bar;
-  bar.resize(80, ' ');
-  DisplayText(bar, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
+  DrawScreenTitle(std::string(kModernHelpTitle));
   for (size_t i = 0; i < kModernHelpLines.size(); ++i) {
     std::string line(kModernHelpLines[i]);
     line.resize(79, ' ');

@@ -42,6 +42,10 @@ class ShownScreen {
   std::string before_;
 };
 
+/// `text` (cut at 80 characters) centred in 80 columns.
+std::string CentredBar(std::string text);
+/// A screen's title bar: `text` centred on row 1 in bright white on red.
+void DrawScreenTitle(const std::string& text);
 /// The row every reader screen asks its questions on.
 constexpr int kPromptRow = 23;
 /// Asks on row 23 in the viewer's look (red on white, the answer blue on

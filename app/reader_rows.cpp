@@ -1,9 +1,23 @@
-// The reader's questions on row 23, in the two looks its screens use.
+// The rows the reader's screens share: the title bar on row 1 and the
+// questions on row 23, in the two looks the screens use.
 #include <string>
 
 #include "app/reader.h"
 #include "display/colors.h"
+#include "display/display_text.h"
 #include "input/get_input.h"
+
+std::string CentredBar(std::string text) {
+  if (text.size() > 80) text.resize(80);
+  std::string bar((80 - text.size()) / 2, ' ');
+  bar += text;
+  bar.resize(80, ' ');
+  return bar;
+}
+
+void DrawScreenTitle(const std::string& text) {
+  DisplayText(CentredBar(text), {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
+}
 
 void AskInViewer(const std::string& prompt, int maxLength, int seconds) {
   GetInput({.maxLength = maxLength,

@@ -297,11 +297,7 @@ std::string ModernTitle() {
     if (place->verse > 0) text += ":" + std::to_string(place->verse);
   }
   if (ReaderState.bottomLine >= ReaderState.lineCount) text += "  -  End of the book";
-  if (text.size() > 80) text.resize(80);
-  std::string title(static_cast<size_t>((80 - text.size()) / 2), ' ');
-  title += text;
-  title.resize(80, ' ');
-  return title;
+  return CentredBar(text);
 }
 
 // Only the columns that changed since the bar was last drawn; all of it when
