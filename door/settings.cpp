@@ -4,9 +4,7 @@
 
 #include <ini.h>
 
-#include <algorithm>
-#include <cctype>
-
+#include "platform/conversions.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 
@@ -18,12 +16,6 @@ constexpr const char* kSection = "lampwright";
 // A settings file is a few lines; anything larger is not one.
 constexpr int64_t kLargestFile = 64 * 1024;
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return "";
@@ -34,7 +26,7 @@ std::string Trim(const std::string& text) {
 using Setter = bool (*)(Settings&, const std::string& value);
 
 bool SetStyle(Settings& s, const std::string& value) {
-  const std::string v = Lower(value);
+  const std::string v = ToLower(value);
   if (v == "classic")
     s.style = Style::kClassic;
   else if (v == "modern")
@@ -45,7 +37,7 @@ bool SetStyle(Settings& s, const std::string& value) {
 }
 
 bool SetCharset(Settings& s, const std::string& value) {
-  const std::string v = Lower(value);
+  const std::string v = ToLower(value);
   if (v == "auto")
     s.charset = Charset::kAuto;
   else if (v == "cp437")
@@ -104,12 +96,12 @@ constexpr Key kKeys[] = {
 int OnValue(void* user, const char* section, const char* name, const char* value) {
   auto& s = *static_cast<Settings*>(user);
   const std::string where = std::string(kFileName) + ": ";
-  if (Lower(section) != kSection) {
+  if (ToLower(section) != kSection) {
     s.problems.push_back(where + "[" + section + "] " + name + " ignored (not in [" + kSection +
                          "])");
     return 1;
   }
-  const std::string key = Lower(name);
+  const std::string key = ToLower(name);
   for (const Key& k : kKeys) {
     if (key != k.name) continue;
     if (!k.set(s, Trim(value))) {
