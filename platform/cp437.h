@@ -3,9 +3,14 @@
 // and 0x7F are the PC's picture characters rather than control codes.
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 /// The Unicode character the PC shows for each byte of code page 437.
 extern const char32_t kCp437ToUnicode[256];
+
+/// Appends the UTF-8 bytes of character `c` to `out`.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace platform

@@ -27,19 +27,6 @@ bool IsSentAsControl(uint8_t byte) {
   }
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Unicode characters back to bytes 128 to 255, sorted by character for a
 // binary search; built once from the table the console draws with.
 struct ReverseEntry {
@@ -123,7 +110,7 @@ std::string Cp437ToUtf8(std::string_view text) {
     if (byte < 0x80 && (byte >= 0x20 ? byte != 0x7F : IsSentAsControl(byte))) {
       out += c;
     } else {
-      AppendUtf8(out, platform::kCp437ToUnicode[byte]);
+      platform::AppendUtf8(out, platform::kCp437ToUnicode[byte]);
     }
   }
   return out;
