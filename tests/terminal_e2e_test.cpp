@@ -21,6 +21,19 @@ constexpr int kBookLines = 100;
 
 bool AtViewerPrompt(const CallerTerminal& c) { return DoorRun::PromptShown(c, kViewerPrompt); }
 
+// Q from the viewer to the catalogue, then E: the door ends with exit code 0.
+::testing::AssertionResult LeaveFromTheViewer(DoorRun& run) {
+  run.Caller().Send("q");
+  if (!run.WaitForPrompt(kMenuPrompt)) {
+    return ::testing::AssertionFailure() << "no catalogue after Q\n" << run.Diagnostics();
+  }
+  run.Caller().Send("e\r");
+  const int code = run.WaitForExit(seconds(10));
+  if (code != 0)
+    return ::testing::AssertionFailure() << "exit code " << code << "\n" << run.Diagnostics();
+  return ::testing::AssertionSuccess();
+}
+
 // Opens Matthew (book 40) from the catalogue.
 ::testing::AssertionResult OpenMatthew(DoorRun& run) {
   CallerTerminal& c = run.Caller();
@@ -149,10 +162,7 @@ TEST(TerminalKeys, TheViewerMovesWithEachTerminalsKeysAndNothingElseActs) {
   c.Send("6~");
   EXPECT_TRUE(c.WaitFor([&] { return c.Row(2) == DoorDirectory::FakeLine(40, 34); }))
       << run.Diagnostics();
-  c.Send("q");
-  ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
-  c.Send("e\r");
-  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_TRUE(LeaveFromTheViewer(run));
 }
 
 // --- UTF-8 terminals ----------------------------------------------------------
@@ -194,10 +204,7 @@ TEST(Utf8Terminal, SeesTheArrowsAndTheLigatureAndSearchesWithIt) {
     return StartsWith(c.Row(2), " 5 And there went out unto him all the land of Jud\u00e6a") &&
            AtViewerPrompt(c);
   })) << run.Diagnostics();
-  c.Send("q");
-  ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
-  c.Send("e\r");
-  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_TRUE(LeaveFromTheViewer(run));
   EXPECT_NE(run.Dir().ReadFile("lampwright.log").find(", charset UTF-8"), std::string::npos)
       << run.Dir().ReadFile("lampwright.log");
   // The files stay code page 437: the drop file and the log hold no UTF-8.
@@ -232,10 +239,7 @@ TEST(Utf8Terminal, SearchesTheSpanishBooksForEspiritu) {
     return StartsWith(c.Row(2), "   del abismo, y el Esp\u00edritu de Dios se mov\u00eda") &&
            AtViewerPrompt(c);
   })) << run.Diagnostics();
-  c.Send("q");
-  ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
-  c.Send("e\r");
-  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_TRUE(LeaveFromTheViewer(run));
 #endif
 }
 
