@@ -4,7 +4,6 @@
 // sysop started it from.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <ostream>
@@ -66,9 +65,7 @@ TEST_P(CallersConsole, NeverReachesTheCaller) {
                              ? "exec \"$@\" 0<>\"$CALLER_TTY\" 1>&0"
                              : "exec \"$@\" 0<>\"$SYSOP_TTY\"";
   DoorRun run(options);
-  run.Dir().WriteFile("sysop-shell", "#!/bin/sh\necho ran >> shell-ran\n");
-  chmod(run.Dir().PathOf("sysop-shell").c_str(), 0755);
-  run.Environment()["SHELL"] = run.Dir().PathOf("sysop-shell");
+  run.UseMarkingShell();
   run.Environment()["CALLER_TTY"] = run.Caller().SlavePath();
   run.Environment()["SYSOP_TTY"] = run.Console().SlavePath();
   run.Environment()["LAMPWRIGHT_COM1"] = Setting(param.line, run.Caller());

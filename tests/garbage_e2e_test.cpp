@@ -2,7 +2,6 @@
 // keys, telnet commands split across reads): the door keeps answering, the
 // status lines stay as they were, and no sysop key acts.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -175,9 +174,7 @@ void GarbageSession(Wire wire) {
   options.console = true;
   DoorRun run(options);
   // A sysop's shell that only leaves a mark: F5 must never run it.
-  run.Dir().WriteFile("sysop-shell", "#!/bin/sh\necho ran >> shell-ran\n");
-  chmod(run.Dir().PathOf("sysop-shell").c_str(), 0755);
-  run.Environment()["SHELL"] = run.Dir().PathOf("sysop-shell");
+  run.UseMarkingShell();
   std::unique_ptr<e2e::SocketLine> line;
   if (wire == Wire::kTelnet) {
     line = std::make_unique<e2e::SocketLine>(run.Caller(), /*telnet=*/true);

@@ -4,7 +4,6 @@
 // sysop's.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <ostream>
@@ -151,9 +150,7 @@ TEST(CallersFunctionKeys, NeverActAsTheSysopsKeys) {
   DoorRunOptions options;
   options.console = true;
   DoorRun run(options);
-  run.Dir().WriteFile("sysop-shell", "#!/bin/sh\necho ran >> shell-ran\n");
-  chmod(run.Dir().PathOf("sysop-shell").c_str(), 0755);
-  run.Environment()["SHELL"] = run.Dir().PathOf("sysop-shell");
+  run.UseMarkingShell();
   std::string why;
   ASSERT_TRUE(run.Start(&why)) << why;
   CallerTerminal& caller = run.Caller();

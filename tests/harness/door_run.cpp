@@ -1,6 +1,7 @@
 #include "tests/harness/door_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -106,6 +107,12 @@ void DoorRun::Launch() {
     door_ = std::make_unique<DoorProcess>("/bin/sh", wrapped, dir_.Path(), env);
   }
   reaper_.Watch(door_->Pid());
+}
+
+void DoorRun::UseMarkingShell() {
+  dir_.WriteFile("sysop-shell", "#!/bin/sh\necho ran >> shell-ran\n");
+  chmod(dir_.PathOf("sysop-shell").c_str(), 0755);
+  options_.environment["SHELL"] = dir_.PathOf("sysop-shell");
 }
 
 bool DoorRun::Start(std::string* why) {

@@ -67,6 +67,9 @@ class DoorRun {
   bool KingJames() const { return kingJames_; }
   /// The environment added for the door; changes count until Launch().
   std::map<std::string, std::string>& Environment() { return options_.environment; }
+  /// Makes the sysop's shell (SHELL) a script that only leaves the file
+  /// "shell-ran" behind, so a test can tell whether F5 ran it.
+  void UseMarkingShell();
   CallerTerminal& Caller() { return *caller_; }
   /// The sysop's console; only with `console` set.
   CallerTerminal& Console() { return *console_; }
