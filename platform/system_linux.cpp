@@ -34,11 +34,6 @@ timespec Now(clockid_t clock) {
   return now;
 }
 
-double MonotonicSeconds() {
-  timespec now = Now(CLOCK_MONOTONIC);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 std::string FormatLocalTime(const char* format) {
   time_t seconds = Now(CLOCK_REALTIME).tv_sec;
   tm local;
@@ -316,6 +311,11 @@ class LinuxSystem : public System {
 };
 
 }  // namespace
+
+double MonotonicSeconds() {
+  timespec now = Now(CLOCK_MONOTONIC);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 std::unique_ptr<System> MakeLinuxSystem(int argc, char** argv, LineDriver lines) {
   return std::make_unique<LinuxSystem>(argc, argv, lines);

@@ -13,4 +13,8 @@ namespace platform {
 /// LAMPWRIGHT_COM<n>, opened and flushed by `lines` (serial::LinuxLineDriver).
 std::unique_ptr<System> MakeLinuxSystem(int argc, char** argv, LineDriver lines);
 
+/// Seconds of the machine's monotonic clock, for the real waits of the Linux
+/// units (the door's own time goes through the platform clock).
+double MonotonicSeconds();
+
 }  // namespace platform

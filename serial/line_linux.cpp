@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_linux.h"
 #include "serial/line.h"
 #include "serial/port.h"
 
@@ -71,11 +72,7 @@ bool IsOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 
 std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-double MonotonicSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+using platform::MonotonicSeconds;
 
 // A tty's settings for the session: raw bytes both ways at the speed the board
 // set, flow control by RTS/CTS (and XON/XOFF on a real serial port, where a
