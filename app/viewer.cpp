@@ -37,14 +37,6 @@ bool BookInstalled(const std::string& path) {
   }
 }
 
-std::string ResolvedForLog(const std::string& path) {
-  try {
-    return platform::files::AbsolutePath(path);
-  } catch (const platform::RunTimeError&) {
-    return path;
-  }
-}
-
 // A book file is a run of 80-byte records, one display line each, open on
 // file number 1 from OpenBook until the catalogue closes all files.
 constexpr int kBookFile = 1;
@@ -380,7 +372,7 @@ void OpenBookAt(const std::string& number, const std::string& bookName, int32_t 
     // Said at once, to the caller and on the console, and logged for the
     // sysop; the caller is back at the catalogue after Enter.
     session_log::Write("book " + number + " (" + bookName +
-                       ") is not installed: " + ResolvedForLog(path) + " is missing");
+                       ") is not installed: " + session_log::PathForLog(path) + " is missing");
     DisplayText(
         "This book is not installed",
         {.fg = kBrightRed, .beep = true, .row = 12, .column = 1, .newLine = true, .center = true});
@@ -412,7 +404,7 @@ void LogMissingBooks(const std::vector<std::string>& numbers) {
     missing += (count++ == 0 ? "" : " ") + number;
   }
   if (count == 0) return;
-  const std::string where = ResolvedForLog(library::BookFilePath(numbers.front()));
+  const std::string where = session_log::PathForLog(library::BookFilePath(numbers.front()));
   session_log::Write(std::to_string(count) + " book files are not installed in " +
                      where.substr(0, where.rfind('/')) + ": " + missing);
 }

@@ -17,6 +17,14 @@ std::string FormatLine(const std::string& date, const std::string& time, int nod
   return iso + " " + time + " node " + std::to_string(node) + ": " + text;
 }
 
+std::string PathForLog(const std::string& path) {
+  try {
+    return platform::files::AbsolutePath(path);
+  } catch (const platform::RunTimeError&) {
+    return path;
+  }
+}
+
 void Write(const std::string& text) {
   platform::System& system = platform::Current();
   const std::string line =
@@ -71,12 +79,8 @@ std::string StartText() {
   if (DoorSession.dropFileKind == kDropNone) {
     text += "LOCAL";
   } else {
-    std::string path = DoorSession.dropFilePath;
-    try {
-      path = platform::files::AbsolutePath(path);
-    } catch (const platform::RunTimeError&) {
-    }
-    text += std::string(DropFileKindName(DoorSession.dropFileKind)) + " " + path;
+    text += std::string(DropFileKindName(DoorSession.dropFileKind)) + " " +
+            PathForLog(DoorSession.dropFilePath);
   }
   text += ", line " + LineText();
   text += ", terminal ";

@@ -13,6 +13,10 @@ inline constexpr const char* kFileName = "lampwright.log";
 /// be written never ends the session: the line is dropped.
 void Write(const std::string& text);
 
+/// `path` as the log names it: absolute, or as given when it cannot be
+/// resolved.
+std::string PathForLog(const std::string& path);
+
 /// The line as Write would append it, without its line end.
 std::string FormatLine(const std::string& date, const std::string& time, int node,
                        const std::string& text);
