@@ -250,7 +250,7 @@ SaveOnLeaving::~SaveOnLeaving() {
   // Runs while the door ends, too: nothing may escape from here.
   try {
     if (ReaderState.bookNumber < 1 || ReaderState.bookNumber > 66) return;
-    const library::Translation& t = library::Offered()[static_cast<size_t>(library::Chosen())];
+    const library::Translation& t = library::InForce();
     Save(Trim(DoorSession.userName), t.module, Place{ReaderState.bookNumber, ReaderState.topLine});
   } catch (...) {
   }

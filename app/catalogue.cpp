@@ -205,7 +205,7 @@ void DrawCatalogue() {
 // The modern catalogue prompt names the keys that apply to this caller.
 std::string ModernMenuPrompt() {
   std::string prompt = "Book 1-66, S=Search";
-  const library::Translation& t = library::Offered()[static_cast<size_t>(library::Chosen())];
+  const library::Translation& t = library::InForce();
   if (bookmarks::Find(Trim(DoorSession.userName), t.module)) prompt += ", C=Continue";
   if (library::Offered().size() > 1) prompt += ", T=Translation";
   return prompt + ", H=Help, E=Exit: ";
@@ -309,7 +309,7 @@ bool LookUpBookName(const std::string& number, std::string& bookName) {
 }
 
 void ContinueReading() {
-  const library::Translation& t = library::Offered()[static_cast<size_t>(library::Chosen())];
+  const library::Translation& t = library::InForce();
   const std::optional<bookmarks::Place> place =
       bookmarks::Find(Trim(DoorSession.userName), t.module);
   if (!place) return;  // nothing kept yet: the catalogue again

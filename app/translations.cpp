@@ -192,6 +192,8 @@ const std::vector<Translation>& Offered() { return Loaded().offered; }
 
 int Chosen() { return Loaded().chosen; }
 
+const Translation& InForce() { return Offered()[static_cast<size_t>(Chosen())]; }
+
 bool Choose(int index) {
   State& state = Loaded();
   if (index < 0 || index >= static_cast<int>(state.offered.size())) return false;

@@ -46,6 +46,8 @@ struct Translation {
 const std::vector<Translation>& Offered();
 /// The translation in force (0-based into Offered()); 0 until Choose.
 int Chosen();
+/// The translation in force itself.
+const Translation& InForce();
 /// Makes translation `index` the one in force; an index out of range is
 /// ignored. Returns whether it was taken.
 bool Choose(int index);
