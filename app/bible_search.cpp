@@ -12,13 +12,13 @@
 #include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/session.h"
 #include "input/get_input.h"
-#include "platform/clock.h"
-#include "platform/conversions.h"
-#include "platform/files.h"
-#include "platform/run_time_error.h"
+#include "runtime/clock.h"
+#include "runtime/conversions.h"
+#include "runtime/files.h"
+#include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "session/session.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ const std::array<char, 256>& FoldTable() {
 // The book file's bytes, "" when it is missing or cannot be read (the hit
 // list then simply has nothing from that book).
 std::string ReadBook(int book) {
-  const std::string path = platform::files::Resolve(library::BookFilePath(std::to_string(book)));
+  const std::string path =
+      platform::files::Resolve(translations::BookFilePath(std::to_string(book)));
   if (!platform::files::CanOpenForReading(path)) return "";
   try {
     return platform::files::ReadAll(path);
@@ -55,7 +56,7 @@ std::string ReadBook(int book) {
 // "Psalms 119:105", or "Psalms line 4711" for book files without an index.
 std::string Reference(const BibleHit& hit) {
   std::string text = BookNameOf(hit.book) + " ";
-  const library::VersePlace* place = library::IndexOf(hit.book).At(hit.line);
+  const translations::VersePlace* place = translations::IndexOf(hit.book).At(hit.line);
   if (place == nullptr) return text + "line " + std::to_string(hit.line);
   text += std::to_string(place->chapter);
   if (place->verse > 0) text += ":" + std::to_string(place->verse);
@@ -101,8 +102,8 @@ std::vector<BibleHit> SearchBible(const std::string& needle) {
     PortHonourCarrierSignal();  // the board's hang-up between two books
     std::string text = ReadBook(book);
     for (char& c : text) c = fold[static_cast<unsigned char>(c)];
-    const library::BookIndex& index = library::IndexOf(book);
-    const library::VersePlace* lastVerse = nullptr;
+    const translations::BookIndex& index = translations::IndexOf(book);
+    const translations::VersePlace* lastVerse = nullptr;
     size_t from = 0;
     for (size_t at; (at = text.find(needle, from)) != std::string::npos;) {
       const size_t record = at / kRecordLength;
@@ -110,7 +111,7 @@ std::vector<BibleHit> SearchBible(const std::string& needle) {
       // A text that runs over the end of a line is not found, as in a book.
       if (at % kRecordLength + needle.size() > kRecordLength) continue;
       const int32_t line = static_cast<int32_t>(record) + 1;
-      const library::VersePlace* verse = index.At(line);
+      const translations::VersePlace* verse = index.At(line);
       if (verse != nullptr && verse == lastVerse) continue;  // one hit a verse
       lastVerse = verse;
       hits.push_back({book, line});

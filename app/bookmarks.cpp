@@ -4,10 +4,10 @@
 
 #include "app/reader.h"
 #include "app/translations.h"
-#include "door/session.h"
-#include "door/session_log.h"
-#include "door/settings.h"
-#include "platform/conversions.h"
+#include "runtime/conversions.h"
+#include "session/session.h"
+#include "session/session_log.h"
+#include "session/settings.h"
 
 namespace bookmarks {
 
@@ -250,7 +250,7 @@ SaveOnLeaving::~SaveOnLeaving() {
   // Runs while the door ends, too: nothing may escape from here.
   try {
     if (ReaderState.bookNumber < 1 || ReaderState.bookNumber > 66) return;
-    const library::Translation& t = library::InForce();
+    const translations::Translation& t = translations::InForce();
     Save(Trim(DoorSession.userName), t.module, Place{ReaderState.bookNumber, ReaderState.topLine});
   } catch (...) {
   }

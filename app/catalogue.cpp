@@ -13,15 +13,15 @@
 #include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/session.h"
-#include "door/session_log.h"
 #include "door/shutdown.h"
-#include "door/startup.h"
 #include "input/get_input.h"
 #include "input/prompts.h"
-#include "platform/conversions.h"
-#include "platform/files.h"
 #include "platform/system.h"
+#include "runtime/conversions.h"
+#include "runtime/files.h"
+#include "session/session.h"
+#include "session/session_log.h"
+#include "startup/startup.h"
 
 ReaderStateRecord ReaderState;
 
@@ -205,18 +205,18 @@ void DrawCatalogue() {
 // The modern catalogue prompt names the keys that apply to this caller.
 std::string ModernMenuPrompt() {
   std::string prompt = "Book 1-66, S=Search";
-  const library::Translation& t = library::InForce();
+  const translations::Translation& t = translations::InForce();
   if (bookmarks::Find(Trim(DoorSession.userName), t.module)) prompt += ", C=Continue";
-  if (library::Offered().size() > 1) prompt += ", T=Translation";
+  if (translations::Offered().size() > 1) prompt += ", T=Translation";
   return prompt + ", H=Help, E=Exit: ";
 }
 
 // The translation the caller chose on an earlier call, when the board still
 // offers it.
 void RestoreTranslation() {
-  if (library::Offered().size() < 2) return;
-  const int index = library::Find(bookmarks::FindTranslation(Trim(DoorSession.userName)));
-  if (index >= 0) library::Choose(index);
+  if (translations::Offered().size() < 2) return;
+  const int index = translations::Find(bookmarks::FindTranslation(Trim(DoorSession.userName)));
+  if (index >= 0) translations::Choose(index);
 }
 
 }  // namespace
@@ -309,7 +309,7 @@ bool LookUpBookName(const std::string& number, std::string& bookName) {
 }
 
 void ContinueReading() {
-  const library::Translation& t = library::InForce();
+  const translations::Translation& t = translations::InForce();
   const std::optional<bookmarks::Place> place =
       bookmarks::Find(Trim(DoorSession.userName), t.module);
   if (!place) return;  // nothing kept yet: the catalogue again
@@ -319,12 +319,12 @@ void ContinueReading() {
 
 void ChooseTranslation() {
   ShownScreen shown("choosing a translation");
-  const std::vector<library::Translation>& offered = library::Offered();
+  const std::vector<translations::Translation>& offered = translations::Offered();
   if (offered.size() < 2) return;
   DrawScreenTitle("Translations");
   for (size_t i = 0; i < offered.size() && i < 19; ++i) {
     std::string line = std::to_string(i + 1) + ". " + offered[i].name;
-    if (static_cast<int>(i) == library::Chosen()) line += "  (in use)";
+    if (static_cast<int>(i) == translations::Chosen()) line += "  (in use)";
     if (line.size() > 79) line.resize(79);
     DisplayText(line, {.fg = kYellow, .row = 3 + static_cast<int>(i), .column = 1});
   }
@@ -332,7 +332,7 @@ void ChooseTranslation() {
   const std::string answer = Trim(DoorSession.inputText);
   if (answer.empty() || answer.find_first_not_of("0123456789") != std::string::npos) return;
   const int index = std::atoi(answer.c_str()) - 1;
-  if (index == library::Chosen() || !library::Choose(index)) return;
+  if (index == translations::Chosen() || !translations::Choose(index)) return;
   BibleHits.clear();  // its lines belong to the other translation's files
   ReaderState.searched = false;
   bookmarks::SaveTranslation(Trim(DoorSession.userName),

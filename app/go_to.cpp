@@ -8,10 +8,10 @@
 #include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/session.h"
 #include "input/get_input.h"
-#include "platform/clock.h"
-#include "platform/conversions.h"
+#include "runtime/clock.h"
+#include "runtime/conversions.h"
+#include "session/session.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void Say(const std::string& text) {
 }  // namespace
 
 int32_t GoToLine(const std::string& answer) {
-  const library::BookIndex& index = library::IndexOf(ReaderState.bookNumber);
+  const translations::BookIndex& index = translations::IndexOf(ReaderState.bookNumber);
   const std::string text = Trim(answer);
   const size_t colon = text.find_first_of(":.");
   int chapter = Number(text.substr(0, colon));
@@ -60,7 +60,7 @@ void GoTo() {
   ReaderState.promptShown = false;
   const std::string answer = Trim(DoorSession.inputText);
   if (answer.empty() || answer == "-1") return;  // nothing typed, or the time-out
-  if (library::IndexOf(ReaderState.bookNumber).Empty()) {
+  if (translations::IndexOf(ReaderState.bookNumber).Empty()) {
     Say("GO TO IS NOT AVAILABLE: THESE BOOK FILES HAVE NO INDEX OF CHAPTERS AND VERSES");
     return;
   }

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/reader.h"
+#include "console/console_command.h"
 #include "door/error_trap.h"
-#include "door/run_door.h"
-#include "platform/console_command.h"
+#include "machine/system_linux.h"
 #include "platform/signals.h"
-#include "platform/system_linux.h"
-#include "serial/line.h"
+#include "serial/linux_line.h"
+#include "startup/run_door.h"
 
 namespace {
 

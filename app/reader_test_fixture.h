@@ -11,14 +11,14 @@
 
 #include "app/reader.h"
 #include "app/translations.h"
-#include "door/ansi_caller.h"
-#include "door/memory_door.h"
-#include "door/session.h"
-#include "door/settings.h"
 #include "input/caller_keys.h"
 #include "input/timeouts.h"
 #include "platform/system.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "session/settings.h"
+#include "startup/ansi_caller.h"
+#include "startup/memory_door.h"
 
 namespace reader_test {
 
@@ -49,7 +49,7 @@ class ReaderTest : public ::testing::Test {
     PortArmCarrierSignal(CarrierLost);
     ReaderState = ReaderStateRecord{};
     settings::Install(settings::Settings{});
-    library::Reset();
+    translations::Reset();
     ClearCallerKeys();  // no half sequence from the test before
     // A loop that never ends stops the test instead of hanging it.
     door.system.SetTimeLimit(1000);

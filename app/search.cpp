@@ -9,11 +9,11 @@
 #include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/session.h"
 #include "input/get_input.h"
-#include "platform/clock.h"
-#include "platform/conversions.h"
+#include "runtime/clock.h"
+#include "runtime/conversions.h"
 #include "serial/port.h"
+#include "session/session.h"
 
 namespace {
 

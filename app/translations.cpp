@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "door/session_log.h"
-#include "door/settings.h"
-#include "platform/files.h"
-#include "platform/run_time_error.h"
+#include "runtime/files.h"
+#include "runtime/run_time_error.h"
+#include "session/session_log.h"
+#include "session/settings.h"
 
-namespace library {
+namespace translations {
 
 namespace {
 
@@ -236,4 +236,4 @@ const BookIndex& IndexOf(int book) {
 
 void Reset() { Library() = State{}; }
 
-}  // namespace library
+}  // namespace translations

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace library {
+namespace translations {
 
 /// Where a chapter or verse begins: its first line in the book file (1-based).
 /// A chapter's heading has verse 0.
@@ -74,4 +74,4 @@ bool ParseIndex(const std::string& text, Translation* about, std::vector<BookInd
 /// Forgets the offered list and the cached indexes (the settings changed).
 void Reset();
 
-}  // namespace library
+}  // namespace translations

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/reader_test_fixture.h"
-#include "door/settings.h"
+#include "session/settings.h"
 
 namespace {
 
@@ -25,14 +25,14 @@ const char kIndex[] =
     "1 1 1:2 2:3 21:30\n";
 
 TEST(BookIndexFile, ParsesTheHeaderAndTheBooks) {
-  library::Translation about;
-  std::vector<library::BookIndex> books;
-  ASSERT_TRUE(library::ParseIndex(kIndex, &about, &books));
+  translations::Translation about;
+  std::vector<translations::BookIndex> books;
+  ASSERT_TRUE(translations::ParseIndex(kIndex, &about, &books));
   EXPECT_EQ(about.module, "engWEB2015eb");
   EXPECT_EQ(about.name, "World English Bible");
   EXPECT_EQ(about.language, "en");
   ASSERT_EQ(books.size(), 67u);
-  const library::BookIndex& psalms = books[19];
+  const translations::BookIndex& psalms = books[19];
   EXPECT_EQ(psalms.Chapters(), 2);
   EXPECT_TRUE(books[1].Empty());
 
@@ -51,7 +51,7 @@ TEST(BookIndexFile, ParsesTheHeaderAndTheBooks) {
     int chapter, verse;
   };
   for (const At& a : {At{1, 1, 0}, At{3, 1, 1}, At{7, 1, 3}, At{8, 2, 0}, At{40, 2, 2}}) {
-    const library::VersePlace* p = psalms.At(a.line);
+    const translations::VersePlace* p = psalms.At(a.line);
     ASSERT_NE(p, nullptr) << a.line;
     EXPECT_EQ(p->chapter, a.chapter) << a.line;
     EXPECT_EQ(p->verse, a.verse) << a.line;
@@ -61,10 +61,10 @@ TEST(BookIndexFile, ParsesTheHeaderAndTheBooks) {
 }
 
 TEST(BookIndexFile, RefusesOtherTextsAndSkipsBadLines) {
-  std::vector<library::BookIndex> books;
-  EXPECT_FALSE(library::ParseIndex("", nullptr, &books));
-  EXPECT_FALSE(library::ParseIndex("Chapter 1\n", nullptr, &books));
-  ASSERT_TRUE(library::ParseIndex(
+  std::vector<translations::BookIndex> books;
+  EXPECT_FALSE(translations::ParseIndex("", nullptr, &books));
+  EXPECT_FALSE(translations::ParseIndex("Chapter 1\n", nullptr, &books));
+  ASSERT_TRUE(translations::ParseIndex(
       "lampwright-index 1\nbook 99\n1 1 1:2\nbook 2\nx y\n1 1 1:2 bad 3: :4 2:3\n-1 5\n", nullptr,
       &books));
   ASSERT_EQ(books[2].places.size(), 3u);
@@ -77,40 +77,40 @@ class TranslationsTest : public ReaderTest {
     settings::Settings s;
     s.translations = std::move(folders);
     settings::Install(s);
-    library::Reset();
+    translations::Reset();
   }
 };
 
 TEST_F(TranslationsTest, WithoutTranslationsTheBooksAreInTheDoorsDirectory) {
-  ASSERT_EQ(library::Offered().size(), 1u);
-  EXPECT_EQ(library::Offered()[0].folder, "");
-  EXPECT_EQ(library::BookFilePath("19"), "19");
-  EXPECT_TRUE(library::IndexOf(19).Empty());
-  door.WriteFile(library::kIndexFileName, kIndex);
-  library::Reset();
-  EXPECT_EQ(library::IndexOf(19).Chapters(), 2);
-  EXPECT_EQ(library::Offered()[0].name, "World English Bible");
+  ASSERT_EQ(translations::Offered().size(), 1u);
+  EXPECT_EQ(translations::Offered()[0].folder, "");
+  EXPECT_EQ(translations::BookFilePath("19"), "19");
+  EXPECT_TRUE(translations::IndexOf(19).Empty());
+  door.WriteFile(translations::kIndexFileName, kIndex);
+  translations::Reset();
+  EXPECT_EQ(translations::IndexOf(19).Chapters(), 2);
+  EXPECT_EQ(translations::Offered()[0].name, "World English Bible");
 }
 
 TEST_F(TranslationsTest, TheChosenTranslationsFolderHoldsTheBooks) {
   std::filesystem::create_directories(door.Dir() + "/web");
-  door.WriteFile("web/" + std::string(library::kIndexFileName), kIndex);
+  door.WriteFile("web/" + std::string(translations::kIndexFileName), kIndex);
   Offer({"kjv", "web"});
-  ASSERT_EQ(library::Offered().size(), 2u);
-  EXPECT_EQ(library::Offered()[0].name, "kjv");  // no index: its folder's name
-  EXPECT_EQ(library::Offered()[1].name, "World English Bible");
-  EXPECT_EQ(library::Chosen(), 0);
-  EXPECT_EQ(library::BookFilePath("1"), "kjv/1");
-  EXPECT_TRUE(library::IndexOf(19).Empty());
-  EXPECT_TRUE(library::Choose(1));
-  EXPECT_EQ(library::BookFilePath("66"), "web/66");
-  EXPECT_EQ(library::IndexOf(19).Chapters(), 2);
-  EXPECT_FALSE(library::Choose(2));
-  EXPECT_FALSE(library::Choose(-1));
-  EXPECT_EQ(library::Chosen(), 1);
-  EXPECT_EQ(library::Find("engWEB2015eb"), 1);
-  EXPECT_EQ(library::Find("kjv"), 0);
-  EXPECT_EQ(library::Find("spa"), -1);
+  ASSERT_EQ(translations::Offered().size(), 2u);
+  EXPECT_EQ(translations::Offered()[0].name, "kjv");  // no index: its folder's name
+  EXPECT_EQ(translations::Offered()[1].name, "World English Bible");
+  EXPECT_EQ(translations::Chosen(), 0);
+  EXPECT_EQ(translations::BookFilePath("1"), "kjv/1");
+  EXPECT_TRUE(translations::IndexOf(19).Empty());
+  EXPECT_TRUE(translations::Choose(1));
+  EXPECT_EQ(translations::BookFilePath("66"), "web/66");
+  EXPECT_EQ(translations::IndexOf(19).Chapters(), 2);
+  EXPECT_FALSE(translations::Choose(2));
+  EXPECT_FALSE(translations::Choose(-1));
+  EXPECT_EQ(translations::Chosen(), 1);
+  EXPECT_EQ(translations::Find("engWEB2015eb"), 1);
+  EXPECT_EQ(translations::Find("kjv"), 0);
+  EXPECT_EQ(translations::Find("spa"), -1);
 }
 
 }  // namespace

@@ -13,19 +13,19 @@
 #include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/session.h"
-#include "door/session_log.h"
-#include "door/settings.h"
 #include "input/caller_keys.h"
 #include "input/get_input.h"
 #include "input/prompts.h"
-#include "platform/clock.h"
-#include "platform/conversions.h"
-#include "platform/error_table.h"
-#include "platform/files.h"
-#include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "runtime/clock.h"
+#include "runtime/conversions.h"
+#include "runtime/error_table.h"
+#include "runtime/files.h"
+#include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "session/session_log.h"
+#include "session/settings.h"
 
 namespace {
 
@@ -282,8 +282,8 @@ std::string BookNameOf(int number) {
 // the last page that it is the end of the book; 80 characters.
 std::string ModernTitle() {
   std::string text = ReaderState.bookName;
-  const library::VersePlace* place =
-      library::IndexOf(ReaderState.bookNumber).At(ReaderState.topLine);
+  const translations::VersePlace* place =
+      translations::IndexOf(ReaderState.bookNumber).At(ReaderState.topLine);
   if (place != nullptr) {
     text += " " + std::to_string(place->chapter);
     if (place->verse > 0) text += ":" + std::to_string(place->verse);
@@ -344,7 +344,7 @@ void LoadBookFile(const std::string& number) {
   platform::ErrorLocation scope(kLocViewer);
   if (platform::files::IsOpen(kBookFile)) platform::files::Close(kBookFile);
   ReaderState.bookNumber = std::atoi(number.c_str());
-  const std::string path = library::BookFilePath(number);
+  const std::string path = translations::BookFilePath(number);
   if (!BookInstalled(path)) {
     // A missing book is a book of no lines, and no empty file is created in
     // its place (OpenBookAt tells the caller before it gets here).
@@ -367,7 +367,7 @@ void OpenBook(const std::string& number, const std::string& bookName) {
 
 void OpenBookAt(const std::string& number, const std::string& bookName, int32_t topLine) {
   platform::ErrorLocation scope(kLocViewer);
-  const std::string path = library::BookFilePath(number);
+  const std::string path = translations::BookFilePath(number);
   if (!BookInstalled(path)) {
     // Said at once, to the caller and on the console, and logged for the
     // sysop; the caller is back at the catalogue after Enter.
@@ -400,11 +400,11 @@ void LogMissingBooks(const std::vector<std::string>& numbers) {
   std::string missing;
   int count = 0;
   for (const std::string& number : numbers) {
-    if (BookInstalled(library::BookFilePath(number))) continue;
+    if (BookInstalled(translations::BookFilePath(number))) continue;
     missing += (count++ == 0 ? "" : " ") + number;
   }
   if (count == 0) return;
-  const std::string where = session_log::PathForLog(library::BookFilePath(numbers.front()));
+  const std::string where = session_log::PathForLog(translations::BookFilePath(numbers.front()));
   session_log::Write(std::to_string(count) + " book files are not installed in " +
                      where.substr(0, where.rfind('/')) + ": " + missing);
 }

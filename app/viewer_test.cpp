@@ -5,8 +5,8 @@
 
 #include "app/reader.h"
 #include "app/reader_test_fixture.h"
-#include "door/session.h"
-#include "platform/files.h"
+#include "runtime/files.h"
+#include "session/session.h"
 
 namespace {
 

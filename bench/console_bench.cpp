@@ -5,8 +5,8 @@
 
 #include "display/screen_primitives.h"
 #include "display/status_lines.h"
-#include "door/session.h"
 #include "platform/memory_system.h"
+#include "session/session.h"
 
 namespace {
 

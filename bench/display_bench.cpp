@@ -9,10 +9,10 @@
 
 #include "display/colors.h"
 #include "display/display_text.h"
-#include "door/ansi_caller.h"
-#include "door/session.h"
 #include "platform/memory_system.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "startup/ansi_caller.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files.h"
 #include "platform/memory_system.h"
+#include "runtime/files.h"
 
 namespace {
 

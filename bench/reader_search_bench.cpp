@@ -12,12 +12,12 @@
 #include <string>
 
 #include "app/reader.h"
-#include "door/ansi_caller.h"
-#include "door/session.h"
-#include "platform/files.h"
 #include "platform/memory_system.h"
 #include "platform/system.h"
+#include "runtime/files.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "startup/ansi_caller.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <string>
 #include <thread>
 
-#include "door/session.h"
-#include "door/settings.h"
-#include "door/startup.h"
+#include "machine/system_linux.h"
 #include "platform/system.h"
-#include "platform/system_linux.h"
-#include "serial/line.h"
+#include "serial/linux_line.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "session/settings.h"
+#include "startup/startup.h"
 
 namespace {
 

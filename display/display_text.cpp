@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "display/colors.h"
-#include "door/session.h"
-#include "platform/conversions.h"
-#include "platform/error_table.h"
-#include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "runtime/conversions.h"
+#include "runtime/error_table.h"
+#include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "session/session.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "display/colors.h"
-#include "door/ansi_caller.h"
-#include "door/memory_door.h"
-#include "door/session.h"
-#include "platform/run_time_error.h"
+#include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "startup/ansi_caller.h"
+#include "startup/memory_door.h"
 
 namespace {
 

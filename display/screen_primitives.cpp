@@ -4,11 +4,11 @@
 #include "display/display_text.h"
 #include "display/pc_font.h"
 #include "display/status_lines.h"
-#include "door/session.h"
-#include "platform/error_table.h"
-#include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "runtime/error_table.h"
+#include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "session/session.h"
 
 namespace {
 

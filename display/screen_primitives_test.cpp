@@ -6,11 +6,11 @@
 
 #include "display/attributes.h"
 #include "display/pc_font.h"
-#include "door/ansi_caller.h"
-#include "door/memory_door.h"
-#include "door/session.h"
 #include "platform/memory_system.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "startup/ansi_caller.h"
+#include "startup/memory_door.h"
 
 namespace {
 

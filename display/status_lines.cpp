@@ -6,16 +6,16 @@
 
 #include "display/attributes.h"
 #include "display/colors.h"
-#include "door/session.h"
-#include "platform/conversions.h"
 #include "platform/system.h"
+#include "runtime/conversions.h"
+#include "session/minutes.h"
+#include "session/session.h"
 
 namespace {
 
 constexpr int kStatusRow = 24;
 constexpr int kSecondStatusRow = 25;
 constexpr int kLastOutputRow = 23;
-constexpr int kMinutesPerDay = 1440;
 constexpr char kArrowUp = 24, kArrowDown = 25, kArrowRight = 26, kArrowLeft = 27;
 
 platform::LocalScreen& Screen() { return platform::Current().Screen(); }
@@ -91,22 +91,6 @@ void EndBottomRows() {
   screen.SetColor(kBrightWhite, kBlack);
   screen.SetCursor(DoorSession.cursorRow, DoorSession.cursorColumn);
   screen.SetCursorVisible(true);
-}
-
-void ComputeMinutes() {
-  DoorSessionRecord& s = DoorSession;
-  int now = platform::MinuteOfDay();
-  if (now < s.doorStartMinute) now += kMinutesPerDay;
-  s.nowMinute = static_cast<int16_t>(now);
-  s.minutesInDoor = static_cast<int16_t>(now - s.doorStartMinute);
-  // Taken round the clock both ways: a logon stamped a minute after the door
-  // started (a reader that read the clock past midnight) must not count as
-  // a whole day used.
-  int used = (now - s.logonMinute) % kMinutesPerDay;
-  if (used < 0) used += kMinutesPerDay;
-  s.minutesUsed = static_cast<int16_t>(used);
-  int left = s.minutesLeftAtStart - s.sysopTimeAdjust - s.minutesInDoor;
-  s.minutesLeft = static_cast<int16_t>(std::clamp(left, 0, static_cast<int>(INT16_MAX)));
 }
 
 void DrawStatusLines() {

@@ -1,4 +1,4 @@
-// The sysop's two status lines and the caller's time bookkeeping.
+// The sysop's two status lines.
 #pragma once
 
 /// Recomputes nowMinute, minutesInDoor, minutesUsed and minutesLeft and,

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "door/session.h"
 #include "platform/memory_system.h"
+#include "session/session.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "display/attributes.h"
 #include "display/colors.h"
 #include "display/screen_primitives.h"
-#include "door/session_log.h"
-#include "platform/conversions.h"
-#include "platform/error_table.h"
-#include "platform/files.h"
-#include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "runtime/conversions.h"
+#include "runtime/error_table.h"
+#include "runtime/files.h"
+#include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "session/session_log.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The end after a run-time failure: error screen, log line, port released.
 // The error numbers, their messages and the locations are the error table's
-// (platform/error_table.h).
+// (runtime/error_table.h).
 #pragma once
 
 #include <string>

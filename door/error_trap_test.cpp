@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <string>
 
-#include "door/ansi_caller.h"
-#include "door/memory_door.h"
 #include "dropfiles/dropfiles.h"
-#include "platform/error_table.h"
-#include "platform/run_time_error.h"
+#include "runtime/error_table.h"
+#include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "startup/ansi_caller.h"
+#include "startup/memory_door.h"
 
 namespace {
 

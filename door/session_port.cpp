@@ -6,11 +6,11 @@
 #include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/session.h"
-#include "door/session_log.h"
 #include "door/shutdown.h"
-#include "platform/clock.h"
+#include "runtime/clock.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "session/session_log.h"
 
 namespace {
 

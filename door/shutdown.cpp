@@ -6,16 +6,16 @@
 
 #include "display/colors.h"
 #include "display/display_text.h"
-#include "door/command_line.h"
 #include "door/error_trap.h"
-#include "door/session.h"
 #include "dropfiles/dropfiles.h"
-#include "platform/conversions.h"
-#include "platform/error_table.h"
-#include "platform/files.h"
-#include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "runtime/conversions.h"
+#include "runtime/error_table.h"
+#include "runtime/files.h"
+#include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "session/command_line.h"
+#include "session/session.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "door/ansi_caller.h"
-#include "door/memory_door.h"
-#include "door/run_door.h"
-#include "door/session.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "startup/ansi_caller.h"
+#include "startup/memory_door.h"
+#include "startup/run_door.h"
 
 namespace {
 

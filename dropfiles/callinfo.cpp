@@ -4,13 +4,13 @@
 #include <string_view>
 #include <vector>
 
-#include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/line_table.h"
-#include "platform/conversions.h"
-#include "platform/error_table.h"
-#include "platform/run_time_error.h"
+#include "runtime/conversions.h"
+#include "runtime/error_table.h"
+#include "runtime/run_time_error.h"
+#include "session/session.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/formats.h"
-#include "platform/conversions.h"
 #include "platform/descriptors.h"
-#include "platform/error_table.h"
-#include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "runtime/conversions.h"
+#include "runtime/error_table.h"
+#include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "session/session.h"
 
 namespace {
 

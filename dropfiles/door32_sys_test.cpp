@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "door/memory_door.h"
-#include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
-#include "serial/line.h"
+#include "serial/linux_line.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "startup/memory_door.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/line_table.h"
-#include "platform/conversions.h"
-#include "platform/error_table.h"
-#include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "runtime/conversions.h"
+#include "runtime/error_table.h"
+#include "runtime/run_time_error.h"
+#include "session/session.h"
 
 namespace {
 

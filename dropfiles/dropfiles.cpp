@@ -7,17 +7,16 @@
 #include "display/attributes.h"
 #include "display/colors.h"
 #include "display/screen_primitives.h"
-#include "door/configuration.h"
-#include "door/error_trap.h"
-#include "door/session.h"
-#include "door/session_log.h"
 #include "dropfiles/formats.h"
-#include "platform/clock.h"
-#include "platform/conversions.h"
-#include "platform/error_table.h"
-#include "platform/files.h"
-#include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "runtime/clock.h"
+#include "runtime/conversions.h"
+#include "runtime/error_table.h"
+#include "runtime/files.h"
+#include "runtime/run_time_error.h"
+#include "session/configuration.h"
+#include "session/session.h"
+#include "session/session_log.h"
 
 namespace {
 
@@ -185,7 +184,9 @@ void RequireDropFile(const std::string& path, int tag) {
     resolved = files::Resolve(path);
   } catch (const platform::RunTimeError&) {
   }
-  ReportFatalError(kFileNotFound, tag, resolved, "cannot be opened for reading");
+  // The error trap (startup/run_door) reports it and ends the door.
+  platform::ErrorLocation here(tag);
+  throw platform::RunTimeError(kFileNotFound, resolved, "cannot be opened for reading");
 }
 
 void ApplyCommonRules() {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "door/memory_door.h"
-#include "door/session.h"
-#include "platform/error_testing.h"
-#include "platform/files.h"
+#include "runtime/error_testing.h"
+#include "runtime/files.h"
+#include "session/session.h"
+#include "startup/memory_door.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "door/memory_door.h"
-#include "door/session.h"
-#include "platform/error_testing.h"
-#include "platform/run_time_error.h"
+#include "runtime/error_testing.h"
+#include "runtime/run_time_error.h"
+#include "session/session.h"
+#include "startup/memory_door.h"
 
 namespace format_testing {
 
@@ -100,7 +100,7 @@ inline int64_t Int32At(const std::string& bytes, size_t offset) {
   return static_cast<int32_t>(value);
 }
 
-// The run-time error a body ended with (platform/error_testing.h).
+// The run-time error a body ended with (runtime/error_testing.h).
 using platform::Failure;
 using platform::FailureOf;
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "door/memory_door.h"
-#include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/pcboard_testing.h"
+#include "session/session.h"
+#include "startup/memory_door.h"
 
 namespace {
 

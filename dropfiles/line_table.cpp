@@ -1,7 +1,7 @@
 // Reading and writing a text drop file by its table of lines.
 #include "dropfiles/line_table.h"
 
-#include "platform/conversions.h"
+#include "runtime/conversions.h"
 
 namespace dropfiles {
 

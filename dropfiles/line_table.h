@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
+#include "session/session.h"
 
 namespace dropfiles {
 

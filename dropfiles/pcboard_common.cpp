@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "door/session.h"
-#include "door/session_log.h"
 #include "dropfiles/dropfiles.h"
-#include "platform/conversions.h"
-#include "platform/error_table.h"
-#include "platform/files.h"
-#include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "runtime/conversions.h"
+#include "runtime/error_table.h"
+#include "runtime/files.h"
+#include "runtime/run_time_error.h"
+#include "session/session.h"
+#include "session/session_log.h"
 
 namespace files = platform::files;
 

@@ -1,13 +1,13 @@
 // PCBOARD.SYS, the 128-byte binary drop file, with the caller's record in the
 // BBS user file that PCBOARD.DAT names: read at start, both records written
 // back in place at exit.
-#include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/pcboard_common.h"
-#include "platform/error_table.h"
-#include "platform/files.h"
-#include "platform/run_time_error.h"
+#include "runtime/error_table.h"
+#include "runtime/files.h"
+#include "runtime/run_time_error.h"
+#include "session/session.h"
 
 namespace files = platform::files;
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "door/session.h"
 #include "dropfiles/format_testing.h"
+#include "session/session.h"
 
 namespace pcboard_testing {
 

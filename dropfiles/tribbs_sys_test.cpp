@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "door/memory_door.h"
-#include "door/session.h"
 #include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
+#include "session/session.h"
+#include "startup/memory_door.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 // of the BBS user file; all three are written back in place at exit.
 #include <string>
 
-#include "door/session.h"
-#include "door/session_log.h"
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/formats.h"
 #include "dropfiles/pcboard_common.h"
-#include "platform/clock.h"
-#include "platform/conversions.h"
-#include "platform/error_table.h"
-#include "platform/files.h"
-#include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "runtime/clock.h"
+#include "runtime/conversions.h"
+#include "runtime/error_table.h"
+#include "runtime/files.h"
+#include "runtime/run_time_error.h"
+#include "session/session.h"
+#include "session/session_log.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "app/reader.h"
-#include "door/session.h"
 #include "fuzz/fuzz_door.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_target.h"
+#include "session/session.h"
 
 namespace {
 

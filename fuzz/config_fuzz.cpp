@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "door/configuration.h"
-#include "door/session.h"
 #include "door/shutdown.h"
-#include "door/startup.h"
 #include "fuzz/fuzz_door.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/conversions.h"
-#include "platform/files.h"
+#include "runtime/conversions.h"
+#include "runtime/files.h"
+#include "session/configuration.h"
+#include "session/session.h"
+#include "startup/startup.h"
 
 namespace {
 

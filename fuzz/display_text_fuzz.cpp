@@ -6,13 +6,13 @@
 #include <string>
 
 #include "display/display_text.h"
-#include "door/ansi_caller.h"
-#include "door/session.h"
 #include "fuzz/fuzz_door.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/local_screen.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "startup/ansi_caller.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "fuzz/fuzz_door.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/files.h"
-#include "platform/run_time_error.h"
+#include "runtime/files.h"
+#include "runtime/run_time_error.h"
+#include "session/session.h"
 
 namespace fuzz {
 namespace {

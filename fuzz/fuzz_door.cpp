@@ -7,13 +7,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "door/run_door.h"
-#include "door/session.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/error_table.h"
-#include "platform/files.h"
-#include "platform/run_time_error.h"
+#include "runtime/error_table.h"
+#include "runtime/files.h"
+#include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "startup/run_door.h"
 
 namespace fuzz {
 namespace {

@@ -11,7 +11,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/memory_system.h"
-#include "serial/line.h"
+#include "serial/linux_line.h"
 
 namespace {
 

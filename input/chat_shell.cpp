@@ -11,13 +11,13 @@
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "display/status_lines.h"
-#include "door/session.h"
 #include "input/get_input.h"
 #include "input/prompts.h"
-#include "platform/clock.h"
-#include "platform/error_table.h"
-#include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "runtime/clock.h"
+#include "runtime/error_table.h"
+#include "runtime/run_time_error.h"
+#include "session/session.h"
 
 namespace {
 

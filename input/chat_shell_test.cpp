@@ -8,10 +8,10 @@
 #include "display/colors.h"
 #include "display/display_text.h"
 #include "display/status_lines.h"
-#include "door/session.h"
 #include "input/get_input.h"
 #include "input/input_test_fixture.h"
 #include "input/prompts.h"
+#include "session/session.h"
 
 namespace {
 

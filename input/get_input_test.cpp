@@ -7,9 +7,9 @@
 #include <string>
 
 #include "display/colors.h"
-#include "door/session.h"
 #include "input/caller_keys.h"
 #include "input/input_test_fixture.h"
+#include "session/session.h"
 
 namespace {
 

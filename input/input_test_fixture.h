@@ -10,11 +10,11 @@
 #include <string>
 
 #include "display/colors.h"
-#include "door/memory_door.h"
-#include "door/session.h"
 #include "input/caller_keys.h"
 #include "input/get_input.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "startup/memory_door.h"
 
 namespace input_test {
 

@@ -8,10 +8,10 @@
 #include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/session.h"
 #include "input/get_input.h"
-#include "platform/error_table.h"
-#include "platform/run_time_error.h"
+#include "runtime/error_table.h"
+#include "runtime/run_time_error.h"
+#include "session/session.h"
 
 namespace {
 constexpr int kPromptRow = 23;

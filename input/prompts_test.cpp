@@ -7,8 +7,8 @@
 
 #include "display/colors.h"
 #include "display/display_text.h"
-#include "door/session.h"
 #include "input/input_test_fixture.h"
+#include "session/session.h"
 
 namespace {
 

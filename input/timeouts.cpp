@@ -7,16 +7,16 @@
 #include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
-#include "door/session.h"
-#include "door/session_log.h"
 #include "door/session_port.h"
 #include "door/shutdown.h"
-#include "platform/clock.h"
-#include "platform/conversions.h"
-#include "platform/error_table.h"
-#include "platform/run_time_error.h"
 #include "platform/system.h"
+#include "runtime/clock.h"
+#include "runtime/conversions.h"
+#include "runtime/error_table.h"
+#include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "session/session.h"
+#include "session/session_log.h"
 
 namespace {
 

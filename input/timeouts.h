@@ -1,5 +1,5 @@
 // The time limit, the inactivity time-out and carrier loss. The clock
-// routines are platform/clock.h.
+// routines are runtime/clock.h.
 #pragma once
 
 #include <cstdint>

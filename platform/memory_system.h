@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line.h"
+#include "platform/caller_line.h"
 #include "platform/system.h"
 
 namespace platform {

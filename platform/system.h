@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/line.h"
+#include "platform/caller_line.h"
 #include "platform/local_screen.h"
 
 namespace platform {

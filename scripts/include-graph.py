@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Prints the folder-level include graph of the door's code and checks it.
 
-A unit is a header and its source (door/startup.h with door/startup.cpp);
+A unit is a header and its source (startup/startup.h with startup/startup.cpp);
 a test, fixture, benchmark or fuzz target is a unit of its own. The check
 fails when
-  - a file includes a folder of a higher layer (docs/ARCHITECTURE.md); a unit
-    test (*_test.cpp) may run its unit inside the door (door/memory_door.h)
-    and is exempt, since nothing includes a test;
+  - a file includes a folder that is not on a floor below its own
+    (docs/ARCHITECTURE.md), so the folders form no loop at all; a unit test
+    (*_test.cpp) may run its unit inside the door (startup/memory_door.h) and
+    is exempt with the fixtures only tests include;
   - units include each other in a loop, other than the one loop the design
     has: GetInput <-> chat (a chat reads its lines with GetInput, and its
     shell prompt with PressEnter, which reads with GetInput too).
@@ -17,24 +18,35 @@ import os
 import re
 import sys
 
-# The folders, lowest layer first; folders of one layer may use each other
-# as long as no units form a loop.
+# The floors, lowest first: one folder each, and a folder includes only
+# folders on floors below its own. tools/, bench/, fuzz/ and tests/ stand on
+# top and may use everything.
 LAYERS = [
     ["platform"],
+    ["runtime"],
+    ["console"],
     ["serial"],
+    ["machine"],
+    ["session"],
     ["display"],
-    ["input", "door", "dropfiles"],
+    ["dropfiles"],
+    ["door"],
+    ["input"],
+    ["startup"],
     ["app"],
     ["tools", "bench", "fuzz", "tests"],
 ]
-# Units a lower layer may read although they live higher up, and the lowest
-# folder that may: the session record includes nothing of the door, so it
-# cannot close a loop; display reads it.
-SHARED_UNITS = {"door/session": "display"}
 # Loops the design has on purpose, as sets of units.
 ALLOWED_LOOPS = [{"input/get_input", "input/chat_shell", "input/prompts"}]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+(?:/[A-Za-z0-9_]+)+)\.h"', re.M)
+
+def is_test_code(unit):
+    """Unit tests and the fixtures only tests include: a test may run its
+    unit inside the whole door, so these are left out of the floor rule."""
+    name = unit.split("/")[-1]
+    return name.endswith(("_test", "_testing", "_fixture")) or name in ("memory_door", "ansi_caller")
+
 
 def layer_of(folder):
     for index, folders in enumerate(LAYERS):
@@ -117,25 +129,20 @@ def main():
             target = included.split("/")[0]
             if target == folder:
                 continue
-            if not unit.endswith("_test"):
-                folder_edges.setdefault((folder, target), set()).add(included)
-            upward = layer_of(target) is None or layer_of(target) > layer_of(folder)
-            if upward and not unit.endswith("_test"):
-                shared_from = SHARED_UNITS.get(included)
-                if shared_from is None or layer_of(folder) < layer_of(shared_from):
-                    failures.append(f"{files[0]} includes {included}.h, a higher layer")
+            if is_test_code(unit):
+                continue
+            folder_edges.setdefault((folder, target), set()).add(included)
+            if layer_of(target) is None or layer_of(target) >= layer_of(folder):
+                if layer_of(folder) != len(LAYERS) - 1:
+                    failures.append(f"{files[0]} includes {included}.h, not on a floor below")
 
-    print("Folder-level include graph of the door's code (unit tests left out):")
+    print("Folder-level include graph of the door's code (tests and their fixtures left out):")
     for folders in LAYERS:
         for folder in folders:
             targets = sorted(
                 (t for (f, t) in folder_edges if f == folder), key=lambda t: (layer_of(t) or 0, t)
             )
             print(f"  {folder} -> {', '.join(targets) if targets else '(nothing)'}")
-            for target in targets:
-                if layer_of(target) > layer_of(folder):
-                    shared = ", ".join(sorted(folder_edges[(folder, target)]))
-                    print(f"      up to {target} only for {shared}")
 
     for component in loops(units):
         if component in ALLOWED_LOOPS:

@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_linux.h"
-#include "serial/line.h"
+#include "platform/monotonic.h"
+#include "serial/linux_line.h"
 #include "serial/port.h"
 
 namespace serial {

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "serial/line.h"
+#include "serial/linux_line.h"
 #include "serial/port.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/error_table.h"
-#include "platform/run_time_error.h"
 #include "platform/signals.h"
 #include "platform/system.h"
-#include "serial/line.h"
+#include "runtime/error_table.h"
+#include "runtime/run_time_error.h"
+#include "serial/linux_line.h"
 #include "serial/utf8_line.h"
 
 namespace {

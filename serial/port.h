@@ -1,11 +1,11 @@
-// The seven port operations the door uses, over the line of serial/line.h,
+// The seven port operations the door uses, over the line of serial/linux_line.h,
 // and the carrier-loss signal.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/line.h"
+#include "platform/caller_line.h"
 
 /// Opens port `port` (1 to 15; 0 opens nothing). `fossil` 1: through the
 /// "driver", storing 0x1954 in `status` when the line is usable and 0

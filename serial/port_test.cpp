@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/error_testing.h"
-#include "platform/memory_fixture.h"
 #include "platform/memory_system.h"
-#include "platform/run_time_error.h"
 #include "platform/signals.h"
-#include "serial/line.h"
+#include "runtime/error_testing.h"
+#include "runtime/memory_fixture.h"
+#include "runtime/run_time_error.h"
+#include "serial/linux_line.h"
 
 namespace {
 

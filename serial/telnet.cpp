@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "serial/line.h"
+#include "serial/linux_line.h"
 
 namespace serial {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "serial/line.h"
+#include "serial/linux_line.h"
 
 namespace {
 

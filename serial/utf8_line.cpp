@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/cp437.h"
-#include "serial/line.h"
+#include "serial/linux_line.h"
 
 namespace serial {
 

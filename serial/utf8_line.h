@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line.h"
+#include "platform/caller_line.h"
 
 namespace serial {
 

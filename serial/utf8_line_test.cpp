@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "serial/line.h"
+#include "serial/linux_line.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The recipes of doc/README.boards.md, run as written: each test takes its
+// The recipes of docs/README.boards.md, run as written: each test takes its
 // recipe's lines from the README and runs them with the door's directory
 // and the board's folder as $DOOR and $BBS, `lampwright` on the PATH, and a
 // caller on the other end of whatever line the recipe sets up.
@@ -35,7 +35,7 @@ using std::chrono::seconds;
 
 // The code block that follows "<!-- recipe: name -->" in the README.
 std::string Recipe(const std::string& name) {
-  std::ifstream in(std::string(LAMPWRIGHT_FIXTURES) + "/../../doc/README.boards.md");
+  std::ifstream in(std::string(LAMPWRIGHT_FIXTURES) + "/../../docs/README.boards.md");
   std::stringstream text;
   text << in.rdbuf();
   const std::string all = text.str();

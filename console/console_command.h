@@ -1,0 +1,15 @@
+// `lampwright console [N]`, the sysop's side of the nodes' console sockets
+// (console/console_socket.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// `arguments` are the words after "console": none lists the nodes whose
+/// door runs; a node number attaches this terminal to that node's sysop
+/// console. Returns the exit code.
+int RunConsoleCommand(const std::vector<std::string>& arguments);
+
+}  // namespace platform

@@ -1,5 +1,0 @@
-#include "door/session.h"
-
-DoorSessionRecord DoorSession;
-
-void ResetDoorSession() { DoorSession = DoorSessionRecord(); }

@@ -1,9 +1,0 @@
-// Start-up: from the command line and configuration file to a ready session.
-// The command tail is door/command_line.h, the configuration file
-// door/configuration.h, the port's opening door/session_port.h.
-#pragma once
-
-void StartSession();
-void DetectTerminal();
-void GetDosVersion(int& major, int& minor);
-void ApplyLocalDefaults();

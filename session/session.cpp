@@ -1,0 +1,5 @@
+#include "session/session.h"
+
+DoorSessionRecord DoorSession;
+
+void ResetDoorSession() { DoorSession = DoorSessionRecord(); }

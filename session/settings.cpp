@@ -1,0 +1,159 @@
+// lampwright.ini through libinih: the keys are a table, each with the one
+// function that takes its value apart.
+#include "session/settings.h"
+
+#include <ini.h>
+
+#include "runtime/conversions.h"
+#include "runtime/files.h"
+#include "runtime/run_time_error.h"
+
+namespace settings {
+
+namespace {
+
+constexpr const char* kSection = "lampwright";
+// A settings file is a few lines; anything larger is not one.
+constexpr int64_t kLargestFile = 64 * 1024;
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Each setter returns false when the value is not one the key takes.
+using Setter = bool (*)(Settings&, const std::string& value);
+
+bool SetStyle(Settings& s, const std::string& value) {
+  const std::string v = ToLower(value);
+  if (v == "classic")
+    s.style = Style::kClassic;
+  else if (v == "modern")
+    s.style = Style::kModern;
+  else
+    return false;
+  return true;
+}
+
+bool SetCharset(Settings& s, const std::string& value) {
+  const std::string v = ToLower(value);
+  if (v == "auto")
+    s.charset = Charset::kAuto;
+  else if (v == "cp437")
+    s.charset = Charset::kCp437;
+  else if (v == "utf8" || v == "utf-8")
+    s.charset = Charset::kUtf8;
+  else
+    return false;
+  return true;
+}
+
+bool SetTranslations(Settings& s, const std::string& value) {
+  s.translations.clear();
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t comma = value.find(',', start);
+    if (comma == std::string::npos) comma = value.size();
+    const std::string item = Trim(value.substr(start, comma - start));
+    if (!item.empty()) s.translations.push_back(item);
+    start = comma + 1;
+  }
+  return true;
+}
+
+bool SetText(std::string Settings::*field, Settings& s, const std::string& value) {
+  s.*field = value;
+  return true;
+}
+
+bool SetBookmarks(Settings& s, const std::string& v) {
+  return !v.empty() && SetText(&Settings::bookmarks, s, v);
+}
+bool SetBoardName(Settings& s, const std::string& v) { return SetText(&Settings::boardName, s, v); }
+bool SetSysopFirst(Settings& s, const std::string& v) {
+  return SetText(&Settings::sysopFirstName, s, v);
+}
+bool SetSysopLast(Settings& s, const std::string& v) {
+  return SetText(&Settings::sysopLastName, s, v);
+}
+
+struct Key {
+  const char* name;
+  Setter set;
+};
+
+constexpr Key kKeys[] = {
+    {"style", SetStyle},
+    {"charset", SetCharset},
+    {"translations", SetTranslations},
+    {"bookmarks", SetBookmarks},
+    {"board_name", SetBoardName},
+    {"sysop_first_name", SetSysopFirst},
+    {"sysop_last_name", SetSysopLast},
+};
+
+int OnValue(void* user, const char* section, const char* name, const char* value) {
+  auto& s = *static_cast<Settings*>(user);
+  const std::string where = std::string(kFileName) + ": ";
+  if (ToLower(section) != kSection) {
+    s.problems.push_back(where + "[" + section + "] " + name + " ignored (not in [" + kSection +
+                         "])");
+    return 1;
+  }
+  const std::string key = ToLower(name);
+  for (const Key& k : kKeys) {
+    if (key != k.name) continue;
+    if (!k.set(s, Trim(value))) {
+      s.problems.push_back(where + "bad value \"" + value + "\" for " + k.name +
+                           ", the default is used");
+    }
+    return 1;
+  }
+  s.problems.push_back(where + "unknown key \"" + name + "\" ignored");
+  return 1;
+}
+
+}  // namespace
+
+Settings Parse(const std::string& text) {
+  Settings s;
+  const int line = ini_parse_string(text.c_str(), OnValue, &s);
+  if (line > 0) {
+    s.problems.push_back(std::string(kFileName) + ": line " + std::to_string(line) +
+                         " is not a setting, ignored");
+  }
+  return s;
+}
+
+Settings Load() {
+  const std::string path = platform::files::Resolve(kFileName);
+  if (!platform::files::CanOpenForReading(path)) return Settings{};
+  try {
+    std::string text = platform::files::ReadAll(path);
+    if (static_cast<int64_t>(text.size()) > kLargestFile) {
+      Settings s;
+      s.problems.push_back(std::string(kFileName) + ": larger than a settings file, ignored");
+      return s;
+    }
+    return Parse(text);
+  } catch (const platform::RunTimeError& e) {
+    Settings s;
+    s.problems.push_back(std::string(kFileName) + ": cannot be read (error " +
+                         std::to_string(e.number()) + "), the defaults are used");
+    return s;
+  }
+}
+
+namespace {
+Settings& InForce() {
+  static Settings settings;
+  return settings;
+}
+}  // namespace
+
+const Settings& Current() { return InForce(); }
+
+void Install(Settings settings) { InForce() = std::move(settings); }
+
+}  // namespace settings
