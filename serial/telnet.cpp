@@ -64,6 +64,10 @@ constexpr size_t kDecodedLimit = 4096;
 // PurgeInput drains at most this much (a caller flooding the line must not
 // keep the door purging for ever).
 constexpr size_t kPurgeLimit = 1 << 20;
+// The longest subnegotiation taken, in bytes from the one after IAC SB to the
+// IAC of its IAC SE (an escaped 0xFF counts once). A terminal type or window size is a few bytes;
+// one that runs past this was never going to end, and what follows is the caller's keys again.
+constexpr size_t kSubnegotiationLimit = 1024;
 
 class TelnetLine : public Line {
  public:
@@ -163,7 +167,12 @@ class TelnetLine : public Line {
         Negotiate(verb_, byte);
         return;
       case State::kSub:
-        if (byte == kIac) state_ = State::kSubIac;
+        if (++subLength_ > kSubnegotiationLimit) {
+          state_ = State::kData;
+          Feed(byte);
+        } else if (byte == kIac) {
+          state_ = State::kSubIac;
+        }
         return;
       case State::kSubIac:
         // IAC IAC is a data byte of the subnegotiation, IAC SE its end; any
@@ -189,6 +198,7 @@ class TelnetLine : public Line {
       state_ = State::kOption;
     } else if (byte == kSb) {
       state_ = State::kSub;
+      subLength_ = 0;
     } else {  // NOP, GA, AYT, BRK and the rest: nothing for the door
       state_ = State::kData;
     }
@@ -248,6 +258,7 @@ class TelnetLine : public Line {
   std::unique_ptr<Line> inner_;
   State state_ = State::kData;
   uint8_t verb_ = 0;
+  size_t subLength_ = 0;
   bool afterCr_ = false;
   std::string decoded_;
   size_t head_ = 0;

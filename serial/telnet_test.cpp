@@ -124,6 +124,12 @@ const InputCase kInputCases[] = {
     {"SubnegotiationWithEscapedFF", kSb + kTtype + kIac + kIac + kEcho + kSe + "z", "z", ""},
     {"SubnegotiationEndedByCommand", kSb + kNaws + kNul + "P" + kWill + kSga + "q", "q",
      kDo + kSga},
+    // A subnegotiation is at most 1024 bytes up to its IAC SE; past that it is
+    // dropped and the bytes after it are the caller's keys again.
+    {"LongestSubnegotiationStripped", kSb + kTtype + std::string(1022, 'x') + kSe + "z", "z", ""},
+    {"UnendedSubnegotiationDropped", kSb + std::string(1024, 'x') + "keys", "keys", ""},
+    {"UnendedSubnegotiationEndsInACommand", kSb + std::string(1023, 'x') + kWill + kSga + "q", "q",
+     kDo + kSga},
     {"OtherCommandsDropped", "a" + kNop + "b" + kGa + "c" + kAyt + "d", "abcd", ""},
     {"CrNulIsCr", "1\r" + kNul + "2", "1\r2", ""},
     {"CrLfIsCr", "1\r\n2", "1\r2", ""},
