@@ -93,18 +93,33 @@ void TakeLocalCursor() {
   DoorSession.cursorColumn = clamp(screen.CursorColumn(), 80);
 }
 
+// What a terminal answered: the tail of its bytes (terminal_probe::KeepTail)
+// and whether a "[" came back at all.
+struct ProbeAnswer {
+  std::string tail;
+  bool bracket = false;
+};
+
 // One try: `request`, then up to 2 seconds for `reportsWanted` cursor-position
-// reports, ended as soon as they are all there. What came back.
-std::string AskCursorPosition(const std::string& request, size_t reportsWanted) {
+// reports, ended as soon as they are all there.
+ProbeAnswer AskCursorPosition(const std::string& request, size_t reportsWanted) {
   PortPurgeInput();
   PortSend(request);
   platform::System& system = platform::Current();
   const uint32_t start = system.Ticks();
   bool answered = false;
   uint32_t firstReport = 0;
-  std::string received;
+  ProbeAnswer answer;
+  std::string& received = answer.tail;
   for (;;) {
-    while (PortCharWaiting() != 0) received += static_cast<char>(PortReadChar());
+    // A terminal that streams is read a piece at a time, so the clock is
+    // looked at between pieces.
+    std::string piece;
+    while (piece.size() < 16 * terminal_probe::kAnswerTail && PortCharWaiting() != 0) {
+      piece += static_cast<char>(PortReadChar());
+    }
+    answer.bracket = answer.bracket || piece.find('[') != std::string::npos;
+    terminal_probe::KeepTail(received, piece);
     const size_t reports = terminal_probe::CursorReports(received).size();
     if (reports >= reportsWanted) break;
     if (PortNoCarrier() != 0) CarrierLost();
@@ -125,7 +140,7 @@ std::string AskCursorPosition(const std::string& request, size_t reportsWanted) 
     system.WaitForInput(PortLine(), false,
                         answered ? static_cast<int>(kSecondReportTicks - (now - firstReport)) : -1);
   }
-  return received;
+  return answer;
 }
 
 }  // namespace
@@ -225,14 +240,14 @@ void DetectTerminal() {
     // The first request asks the UTF-8 question too, unless the settings
     // answer it; it costs no time of its own, as both come in one answer.
     const bool askUtf8 = attempt == 0 && charset == settings::Charset::kAuto;
-    const std::string received = askUtf8 ? AskCursorPosition(terminal_probe::Utf8Request(escape),
-                                                             terminal_probe::kReportsAsked)
-                                         : AskCursorPosition(escape + "[6n", 1);
-    if (received.find('[') != std::string::npos) {
+    const ProbeAnswer answer = askUtf8 ? AskCursorPosition(terminal_probe::Utf8Request(escape),
+                                                           terminal_probe::kReportsAsked)
+                                       : AskCursorPosition(escape + "[6n", 1);
+    if (answer.bracket) {
       DoorSession.ansiTerminal = -1;
       if (askUtf8) {
         const std::vector<terminal_probe::CursorReport> reports =
-            terminal_probe::CursorReports(received);
+            terminal_probe::CursorReports(answer.tail);
         PortSend(terminal_probe::Cleanup(reports, escape));
         utf8 = terminal_probe::DecodesUtf8(reports);
       }

@@ -13,6 +13,7 @@
 #include "session/session.h"
 #include "startup/memory_door.h"
 #include "startup/run_door.h"
+#include "startup/terminal_probe.h"
 
 namespace {
 
@@ -266,6 +267,26 @@ TEST(DetectTerminal, LearnsWhetherTheTerminalDecodesUtf8) {
     EXPECT_EQ(door.system.CallerReceived(), c.sent);
     EXPECT_LT(door.system.Elapsed(), 0.2);  // both answers together: no wait
   }
+}
+
+// A terminal that streams while it is asked: the door keeps only the tail of
+// what came, which still holds the reports at its end.
+TEST(DetectTerminal, AStreamingTerminalCostsOnlyTheTail) {
+  std::string kept;
+  terminal_probe::KeepTail(kept, std::string(1 << 20, 'x'));
+  terminal_probe::KeepTail(kept, "\x1b[5;10R");
+  for (int i = 0; i < 300; ++i) terminal_probe::KeepTail(kept, "y");
+  terminal_probe::KeepTail(kept, "\x1b[5;11R");
+  EXPECT_LE(kept.size(), terminal_probe::kAnswerTail);
+  EXPECT_EQ(terminal_probe::CursorReports(kept).size(), 1u);
+
+  BoardDoor door;
+  EXPECT_FALSE(door.Run([] { StartSession(); }));
+  door.system.CallerSends(std::string(1 << 20, 'x') + "\x1b[5;10R\x1b[5;11R", 0.1);
+  EXPECT_FALSE(door.Run([] { DetectTerminal(); }));
+  EXPECT_EQ(DoorSession.ansiTerminal, -1);
+  EXPECT_TRUE(PortUtf8());
+  EXPECT_LT(door.system.Elapsed(), 0.5);
 }
 
 // Forced UTF-8 holds for a terminal that answers nothing, and from then on

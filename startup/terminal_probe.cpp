@@ -16,6 +16,15 @@ std::string Position(const std::string& escape, int row, int column) {
 
 }  // namespace
 
+void KeepTail(std::string& received, const std::string& more) {
+  if (more.size() >= kAnswerTail) {
+    received.assign(more, more.size() - kAnswerTail, kAnswerTail);
+    return;
+  }
+  received += more;
+  if (received.size() > kAnswerTail) received.erase(0, received.size() - kAnswerTail);
+}
+
 std::vector<CursorReport> CursorReports(const std::string& received) {
   std::vector<CursorReport> reports;
   for (size_t at = received.find('\x1b'); at != std::string::npos;

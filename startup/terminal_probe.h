@@ -17,6 +17,13 @@ struct CursorReport {
   int column = 0;
 };
 
+/// What the door keeps of a terminal's answer while it waits: the last
+/// kAnswerTail bytes, enough for every report it still waits for, so that a
+/// terminal streaming during detection costs no more memory or time.
+inline constexpr size_t kAnswerTail = 256;
+/// Appends `more` to `received` and keeps only the tail of the two.
+void KeepTail(std::string& received, const std::string& more);
+
 /// The complete reports ESC [ row ; column R in `received`, in order.
 std::vector<CursorReport> CursorReports(const std::string& received);
 
