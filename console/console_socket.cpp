@@ -316,11 +316,8 @@ std::string ConsoleServer::ReadKey() {
   return key;
 }
 
-bool ConsoleServer::RunShell(const std::string& shell, const std::string& directory) {
-  std::string packet = "H" + shell;
-  packet += '\0';
-  packet += directory;
-  if (!SendToClient(packet)) return false;
+bool ConsoleServer::RunShell() {
+  if (!SendToClient("H")) return false;
   keys_.clear();
   for (;;) {
     pollfd wait = {clientFd_, POLLIN, 0};
@@ -416,23 +413,13 @@ void ApplyScreen(const std::string& packet, LocalScreen& screen, int* bells) {
   *bells = bell;
 }
 
-// Runs the door's shell request on this terminal, in the door's directory.
-void RunRequestedShell(const std::string& packet, Console& console, int fd) {
-  const std::string rest = packet.substr(1);
-  const size_t nul = rest.find('\0');
-  const std::string shell = rest.substr(0, nul);
-  const std::string directory = nul == std::string::npos ? "" : rest.substr(nul + 1);
-  char* here = ::getcwd(nullptr, 0);
-  if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-    // Run where we are rather than not at all.
-  }
-  bool started = console.RunShell(shell);
-  if (!started && shell != "/bin/sh") started = console.RunShell("/bin/sh");
-  if (here != nullptr) {
-    if (::chdir(here) != 0) {
-    }
-    std::free(here);
-  }
+// F5 from the door: the sysop's own shell (SHELL, else /bin/sh) runs on this
+// terminal, in the folder the sysop ran lampwright console in. Whatever else
+// the packet holds is ignored.
+void RunSysopShell(Console& console, int fd) {
+  const char* shell = std::getenv("SHELL");
+  bool started = shell != nullptr && *shell != '\0' && console.RunShell(shell);
+  if (!started) started = console.RunShell("/bin/sh");
   ::send(fd, started ? "E" : "F", 1, MSG_NOSIGNAL);
 }
 
@@ -467,7 +454,7 @@ int Attach(const std::string& folder, int node) {
       }
       if (packet.empty()) break;
       if (packet[0] == 'S') ApplyScreen(packet, screen, &bells);
-      if (packet[0] == 'H') RunRequestedShell(packet, console, fd);
+      if (packet[0] == 'H') RunSysopShell(console, fd);
       if (packet[0] == 'T') {
         farewell = "Node " + std::to_string(node) +
                    "'s console was taken over by another lampwright console.";

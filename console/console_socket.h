@@ -9,8 +9,10 @@
 //                   start, 'D' detach;
 //   door to client: 'I' + "node\tcaller\twhere\tminutes", 'S' + the screen
 //                   (80 x 25 character and attribute pairs, then cursor row,
-//                   column, visibility and the bell count), 'H' + shell NUL
-//                   directory (run the sysop's shell), 'T' taken over.
+//                   column, visibility and the bell count), 'H' run the
+//                   sysop's shell, 'T' taken over.
+// What the door sends is only data to the client: it never names a program
+// or a path the client would use.
 // The door never waits for a client: every send is non-blocking and a
 // screen the client cannot take yet is replaced by the next one.
 #pragma once
@@ -59,10 +61,11 @@ class ConsoleServer {
   bool KeyWaiting();
   /// The next key the attached sysop pressed, "" for none.
   std::string ReadKey();
-  /// Has the attached console run `shell` in `directory` on its terminal and
-  /// waits until it ends there, the client goes, or the board's signal comes
-  /// (then it waits no longer). False when it could not be started.
-  bool RunShell(const std::string& shell, const std::string& directory);
+  /// Asks the attached console for the sysop's shell (its own, where it
+  /// chooses: the door names no program and no folder) and waits until it
+  /// ends there, the client goes, or the board's signal comes (then it waits
+  /// no longer). False when it could not be started.
+  bool RunShell();
 
  private:
   void Accept();

@@ -215,12 +215,9 @@ class LinuxSystem : public System {
   bool RunShell() override {
     EnsureConsole();
     if (server_.Attached() && (lastKeyRemote_ || !console_.Shown())) {
-      // F5 from the attached console: the shell runs on its terminal.
-      std::string shell = GetEnv("SHELL");
-      char* here = getcwd(nullptr, 0);
-      const std::string directory = here != nullptr ? here : ".";
-      std::free(here);
-      return server_.RunShell(shell.empty() ? "/bin/sh" : shell, directory);
+      // F5 from the attached console: the sysop's own shell runs on its
+      // terminal; the door's SHELL is not the sysop's there.
+      return server_.RunShell();
     }
     if (!console_.Shown()) return false;
     std::string shell = GetEnv("SHELL");

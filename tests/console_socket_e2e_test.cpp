@@ -158,24 +158,26 @@ TEST(SocketConsole, ListedAttachedUsedAndDetachedWhileTheCallerReads) {
   EXPECT_EQ(run.AfterExitFaults(), "");
 }
 
-// F5 from the attached console runs the shell on the attached terminal; the
-// caller waits and gets the screen back.
-TEST(SocketConsole, F5RunsTheShellOnTheAttachedTerminal) {
-  DoorRunOptions options;
-  options.environment["SHELL"] = "/bin/sh";  // the door's shell; its prompt is the sysop's
-  ConsoleSession session(options);
+// F5 from the attached console runs the sysop's own shell (the client's
+// SHELL) on the attached terminal, in the folder the sysop attached from; the
+// door's SHELL is never run. The caller waits and gets the screen back.
+TEST(SocketConsole, F5RunsTheSysopsShellOnTheAttachedTerminal) {
+  ConsoleSession session;
   DoorRun& run = session.run;
+  run.UseMarkingShell();  // the door's SHELL
   std::string why;
   ASSERT_TRUE(run.Start(&why)) << why;
+  session.client.WriteFile("sysop-was-here", "");
   TmuxTerminal sysop(session.Command("1"), session.client.Path(), 80, 25);
   if (!sysop.Started()) GTEST_SKIP() << "tmux is not installed";
   ASSERT_TRUE(sysop.WaitForText("Enter Number Of Book To Read")) << sysop.Screen();
   sysop.Press("F5");
   ASSERT_TRUE(run.Caller().WaitForText("Sysop has exited to DOS")) << run.Diagnostics();
   ASSERT_TRUE(sysop.WaitForText("sysop$")) << sysop.Screen();
-  sysop.Type("echo in the door directory: $(ls door.sys)");
+  sysop.Type("echo in the sysop folder: $(ls sysop-was-here)");
   sysop.Press("Enter");
-  ASSERT_TRUE(sysop.WaitForText("in the door directory: door.sys")) << sysop.Screen();
+  ASSERT_TRUE(sysop.WaitForText("in the sysop folder: sysop-was-here")) << sysop.Screen();
+  EXPECT_FALSE(run.Dir().Exists("shell-ran"));
   sysop.Type("exit");
   sysop.Press("Enter");
   ASSERT_TRUE(run.Caller().WaitForText("I'm back. Thanks for waiting!")) << run.Diagnostics();
