@@ -124,8 +124,7 @@ void SearchBibleScreen() {
   ShownScreen shown("searching the whole Bible");
   DrawScreenTitle("Search the whole Bible");
   DoorSession.newlineOffOnce = 1;
-  AskInViewer("SEARCH THE WHOLE BIBLE FOR: ", kTextLength, kAnswerSeconds);
-  const std::string text = DoorSession.inputText;
+  const std::string text = AskInViewer("SEARCH THE WHOLE BIBLE FOR: ", kTextLength, kAnswerSeconds);
   if (Trim(text).empty() || text == "-1") return;  // nothing typed, or the time-out
   std::vector<BibleHit> hits = SearchBible(SearchFold(text));
   if (hits.empty()) {
@@ -141,8 +140,7 @@ void SearchBibleScreen() {
     const std::string prompt = std::string("Hit number to read it, ") +
                                (more ? "Enter for more, " : "Enter or ") + "Q for the catalogue: ";
     DoorSession.newlineOffOnce = 1;
-    AskInMenu(prompt, 5, kAnswerSeconds);
-    const std::string answer = Trim(DoorSession.inputText);
+    const std::string answer = Trim(AskInMenu(prompt, 5, kAnswerSeconds));
     if (answer.empty() && more) {
       first += kHitsPerPage;
       continue;

@@ -267,11 +267,9 @@ void Catalogue() {
   ClearScreen(kBlack);
   DrawCatalogue();
   const std::string prompt = ModernStyle() ? ModernMenuPrompt() : std::string(kMenuPrompt);
-  AskInMenu(prompt, kChoiceLength, kChoiceSeconds);
+  const std::string choice = AskInMenu(prompt, kChoiceLength, kChoiceSeconds);
   ClearScreen(kBlack);
 
-  // The viewer's key poll overwrites inputText, so keep the choice.
-  const std::string choice = DoorSession.inputText;
   const std::string letter = ToUpper(choice);
   if (letter == "E") {
     session_log::NoteEnd("the caller chose E");
@@ -328,8 +326,8 @@ void ChooseTranslation() {
     if (line.size() > 79) line.resize(79);
     DisplayText(line, {.fg = kYellow, .row = 3 + static_cast<int>(i), .column = 1});
   }
-  AskInMenu("Number of the translation to read, Enter to keep the one in use: ", 2, kChoiceSeconds);
-  const std::string answer = Trim(DoorSession.inputText);
+  const std::string answer = Trim(AskInMenu(
+      "Number of the translation to read, Enter to keep the one in use: ", 2, kChoiceSeconds));
   if (answer.empty() || answer.find_first_not_of("0123456789") != std::string::npos) return;
   const int index = std::atoi(answer.c_str()) - 1;
   if (index == translations::Chosen() || !translations::Choose(index)) return;

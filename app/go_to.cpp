@@ -56,9 +56,9 @@ void GoTo() {
   ShownScreen shown("going to a chapter in " + ReaderState.bookName);
   ClearToEndOfLine(kPromptRow, 1, kBlack);
   DoorSession.newlineOffOnce = 1;  // the answer's line end would scroll the screen
-  AskInViewer("GO TO CHAPTER OR CHAPTER:VERSE: ", kAnswerLength, kAnswerSeconds);
+  const std::string answer =
+      Trim(AskInViewer("GO TO CHAPTER OR CHAPTER:VERSE: ", kAnswerLength, kAnswerSeconds));
   ReaderState.promptShown = false;
-  const std::string answer = Trim(DoorSession.inputText);
   if (answer.empty() || answer == "-1") return;  // nothing typed, or the time-out
   if (translations::IndexOf(ReaderState.bookNumber).Empty()) {
     Say("GO TO IS NOT AVAILABLE: THESE BOOK FILES HAVE NO INDEX OF CHAPTERS AND VERSES");

@@ -49,10 +49,11 @@ void DrawScreenTitle(const std::string& text);
 /// The row every reader screen asks its questions on.
 constexpr int kPromptRow = 23;
 /// Asks on row 23 in the viewer's look (red on white, the answer blue on
-/// white); the answer is left in DoorSession.inputText.
-void AskInViewer(const std::string& prompt, int maxLength, int seconds);
-/// Asks on row 23 in the catalogue's look (red, the answer bright white).
-void AskInMenu(const std::string& prompt, int maxLength, int seconds);
+/// white) and returns the answer.
+std::string AskInViewer(const std::string& prompt, int maxLength, int seconds);
+/// Asks on row 23 in the catalogue's look (red, the answer bright white) and
+/// returns the answer.
+std::string AskInMenu(const std::string& prompt, int maxLength, int seconds);
 
 /// The program: the start sequence, then the catalogue until the door ends.
 void RunReader();

@@ -19,26 +19,26 @@ void DrawScreenTitle(const std::string& text) {
   DisplayText(CentredBar(text), {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
 }
 
-void AskInViewer(const std::string& prompt, int maxLength, int seconds) {
-  GetInput({.maxLength = maxLength,
-            .timeoutSeconds = seconds,
-            .echoFg = kBlue,
-            .echoBg = kWhite,
-            .prompt = prompt,
-            .promptFg = kRed,
-            .promptBg = kWhite,
-            .row = kPromptRow,
-            .column = 1,
-            .echo = true});
+std::string AskInViewer(const std::string& prompt, int maxLength, int seconds) {
+  return GetInput({.maxLength = maxLength,
+                   .timeoutSeconds = seconds,
+                   .echoFg = kBlue,
+                   .echoBg = kWhite,
+                   .prompt = prompt,
+                   .promptFg = kRed,
+                   .promptBg = kWhite,
+                   .row = kPromptRow,
+                   .column = 1,
+                   .echo = true});
 }
 
-void AskInMenu(const std::string& prompt, int maxLength, int seconds) {
-  GetInput({.maxLength = maxLength,
-            .timeoutSeconds = seconds,
-            .echoFg = kBrightWhite,
-            .prompt = prompt,
-            .promptFg = kRed,
-            .row = kPromptRow,
-            .column = 1,
-            .echo = true});
+std::string AskInMenu(const std::string& prompt, int maxLength, int seconds) {
+  return GetInput({.maxLength = maxLength,
+                   .timeoutSeconds = seconds,
+                   .echoFg = kBrightWhite,
+                   .prompt = prompt,
+                   .promptFg = kRed,
+                   .row = kPromptRow,
+                   .column = 1,
+                   .echo = true});
 }

@@ -77,13 +77,13 @@ void SearchBook() {
   // The modern style keeps the caller's screen still: the answer's line end
   // would scroll it.
   if (ModernStyle()) DoorSession.newlineOffOnce = 1;
-  AskInViewer("SEARCH FOR: ", kTextLength, kTextSeconds);
+  const std::string text = AskInViewer("SEARCH FOR: ", kTextLength, kTextSeconds);
   ReaderState.promptShown = false;
   // The input's line end may have scrolled the caller's screen; the bar goes
   // back on row 1.
   if (!ModernStyle()) DrawTitleBar();
   // A time-out's "-1" is searched for like a typed text.
-  ReaderState.searchText = DoorSession.inputText;
+  ReaderState.searchText = text;
   ReaderState.searched = true;
   BibleHits.clear();  // this is now the last search, not the whole-Bible one
   const int32_t hit = FindInBook(SearchFold(ReaderState.searchText), ReaderState.topLine + 1);

@@ -436,8 +436,7 @@ void ViewerLoop() {
       ReaderState.promptShown = true;
     }
     checks.Run();
-    PollKey();
-    const std::string key = ViewerKeyOf(DoorSession.inputText);
+    const std::string key = ViewerKeyOf(PollKey());
     if (key.empty()) {
       drawPrompt = false;
       WaitForPolledKey();

@@ -86,10 +86,12 @@ void SysopChat() {
   // one include loop of the design); only the sysop's Esc gives the escape
   // character back (the caller's Esc is an ignored control character).
   s.inputText.clear();
+  std::string line;
   for (;;) {
     screen.SetCursor(s.cursorRow, s.cursorColumn);
-    if (s.inputText == kEscapeText) break;
-    GetInput({.echoFg = kBrightGreen, .autoReturn = true, .promptFg = kBrightCyan, .echo = true});
+    if (line == kEscapeText) break;
+    line = GetInput(
+        {.echoFg = kBrightGreen, .autoReturn = true, .promptFg = kBrightCyan, .echo = true});
   }
 
   s.inputText.clear();

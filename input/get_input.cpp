@@ -363,9 +363,9 @@ int KeyCode(const std::string& key) {
   return code;
 }
 
-void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int autoReturn,
-              const std::string& prompt, int promptFg, int promptBg, int row, int column,
-              int echo) {
+std::string GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int autoReturn,
+                     const std::string& prompt, int promptFg, int promptBg, int row, int column,
+                     int echo) {
   platform::ErrorLocation scope(kLocInput);
   DoorSessionRecord& s = DoorSession;
   platform::System& system = platform::Current();
@@ -404,12 +404,12 @@ void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int
       anyKey = true;
       if (EditWithKey(call, local) == Step::kAnswered) break;
       s.lastKeyTime = Now();
-      if (SysopKeyAction(local) == Step::kReturnNow) return;
+      if (SysopKeyAction(local) == Step::kReturnNow) return s.inputText;
     }
 
     if (OwnTimeoutExpired(call, timeoutSeconds)) {
       s.inputText = "-1";
-      return;
+      return s.inputText;
     }
     if (!anyKey) WaitForKeyOrSecond();
   }
@@ -425,9 +425,10 @@ void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int
     for (const std::string& segment : call.segments) answer += segment;
     s.inputText = answer + s.inputText;
   }
+  return s.inputText;
 }
 
-void PollKey() {
+std::string PollKey() {
   platform::ErrorLocation scope(kLocInput);
   DoorSessionRecord& s = DoorSession;
   s.inputText.clear();
@@ -438,6 +439,7 @@ void PollKey() {
   } else {
     s.inputText = platform::Current().ReadKey();
   }
+  return s.inputText;
 }
 
 void WaitForKeyOrSecond() {

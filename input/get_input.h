@@ -23,10 +23,12 @@ class KeyLoopChecks {
   int32_t refreshedHalfMinute_ = -1;
 };
 
-/// Reads an answer into DoorSession.inputText from the caller and the local
-/// keyboard, with echo, editing, word wrap and the sysop's keys.
-void GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int autoReturn,
-              const std::string& prompt, int promptFg, int promptBg, int row, int column, int echo);
+/// Reads an answer from the caller and the local keyboard, with echo,
+/// editing, word wrap and the sysop's keys, and returns it ("-1" after the
+/// call's own time-out). The answer stays in DoorSession.inputText too.
+std::string GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echoBg, int autoReturn,
+                     const std::string& prompt, int promptFg, int promptBg, int row, int column,
+                     int echo);
 
 /// GetInput's arguments by name: `GetInput({.maxLength = 2, .timeoutSeconds
 /// = 60, .echoFg = kBrightWhite, .prompt = "Book? ", .promptFg = kRed,
@@ -45,13 +47,14 @@ struct InputOptions {
   int column = 0;
   int echo = 0;  // 1: the typed answer is shown
 };
-inline void GetInput(const InputOptions& o) {
-  GetInput(o.maxLength, o.timeoutSeconds, o.echoFg, o.echoBg, o.autoReturn, o.prompt, o.promptFg,
-           o.promptBg, o.row, o.column, o.echo);
+inline std::string GetInput(const InputOptions& o) {
+  return GetInput(o.maxLength, o.timeoutSeconds, o.echoFg, o.echoBg, o.autoReturn, o.prompt,
+                  o.promptFg, o.promptBg, o.row, o.column, o.echo);
 }
 
-/// Leaves at most one waiting key in DoorSession.inputText.
-void PollKey();
+/// Returns at most one waiting key (empty when none waits), also left in
+/// DoorSession.inputText.
+std::string PollKey();
 
 /// Waits until the caller's line or the local keyboard has something, or the
 /// next clock second begins, so key loops never spin.
