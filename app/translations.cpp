@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "machine/installed_paths.h"
 #include "runtime/files.h"
 #include "runtime/run_time_error.h"
 #include "session/session_log.h"
@@ -76,11 +77,43 @@ std::string ReadIndexHeader(const std::string& folder) {
   return header;
 }
 
+// The book sets the package ships, in the order they are offered.
+constexpr const char* kShippedSets[] = {"engKJV2006eb", "engWEB2015eb"};
+
+bool HoldsBookFiles(const std::string& folder) {
+  if (platform::files::Exists(platform::files::Resolve(InFolder(folder, kIndexFileName)))) {
+    return true;
+  }
+  for (int book = 1; book <= kBooks; ++book) {
+    if (platform::files::Exists(platform::files::Resolve(InFolder(folder, std::to_string(book))))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// With no translations named: the door's directory, or when it holds no
+// book files the sets installed with the program.
+std::vector<std::string> DefaultFolders() {
+  if (!HoldsBookFiles("")) {
+    std::vector<std::string> shipped;
+    const std::string& data = installed::ForThisProgram().dataFolder;
+    for (const char* set : kShippedSets) {
+      const std::string folder = data + "/" + set;
+      if (!data.empty() && platform::files::Exists(InFolder(folder, kIndexFileName))) {
+        shipped.push_back(folder);
+      }
+    }
+    if (!shipped.empty()) return shipped;
+  }
+  return {""};
+}
+
 void LoadOffered(State& state) {
   state.loaded = true;
   state.offered.clear();
   std::vector<std::string> folders = settings::Current().translations;
-  if (folders.empty()) folders.push_back("");
+  if (folders.empty()) folders = DefaultFolders();
   for (const std::string& folder : folders) {
     Translation t;
     t.folder = folder;

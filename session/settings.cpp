@@ -4,6 +4,7 @@
 
 #include <ini.h>
 
+#include "machine/installed_paths.h"
 #include "runtime/conversions.h"
 #include "runtime/files.h"
 #include "runtime/run_time_error.h"
@@ -78,6 +79,12 @@ bool SetSysopLast(Settings& s, const std::string& v) {
   return SetText(&Settings::sysopLastName, s, v);
 }
 
+// The file being read, as its problem lines name it.
+struct Reading {
+  Settings settings;
+  std::string fileName = kFileName;
+};
+
 struct Key {
   const char* name;
   Setter set;
@@ -94,8 +101,9 @@ constexpr Key kKeys[] = {
 };
 
 int OnValue(void* user, const char* section, const char* name, const char* value) {
-  auto& s = *static_cast<Settings*>(user);
-  const std::string where = std::string(kFileName) + ": ";
+  auto& reading = *static_cast<Reading*>(user);
+  Settings& s = reading.settings;
+  const std::string where = reading.fileName + ": ";
   if (ToLower(section) != kSection) {
     s.problems.push_back(where + "[" + section + "] " + name + " ignored (not in [" + kSection +
                          "])");
@@ -116,33 +124,48 @@ int OnValue(void* user, const char* section, const char* name, const char* value
 
 }  // namespace
 
-Settings Parse(const std::string& text) {
-  Settings s;
-  const int line = ini_parse_string(text.c_str(), OnValue, &s);
+Settings Parse(const std::string& text, const std::string& fileName) {
+  Reading reading;
+  reading.fileName = fileName;
+  const int line = ini_parse_string(text.c_str(), OnValue, &reading);
   if (line > 0) {
-    s.problems.push_back(std::string(kFileName) + ": line " + std::to_string(line) +
-                         " is not a setting, ignored");
+    reading.settings.problems.push_back(fileName + ": line " + std::to_string(line) +
+                                        " is not a setting, ignored");
   }
-  return s;
+  return reading.settings;
 }
 
-Settings Load() {
-  const std::string path = platform::files::Resolve(kFileName);
-  if (!platform::files::CanOpenForReading(path)) return Settings{};
+namespace {
+
+Settings LoadFrom(const std::string& path, const std::string& fileName) {
   try {
     std::string text = platform::files::ReadAll(path);
     if (static_cast<int64_t>(text.size()) > kLargestFile) {
       Settings s;
-      s.problems.push_back(std::string(kFileName) + ": larger than a settings file, ignored");
+      s.problems.push_back(fileName + ": larger than a settings file, ignored");
       return s;
     }
-    return Parse(text);
+    return Parse(text, fileName);
   } catch (const platform::RunTimeError& e) {
     Settings s;
-    s.problems.push_back(std::string(kFileName) + ": cannot be read (error " +
-                         std::to_string(e.number()) + "), the defaults are used");
+    s.problems.push_back(fileName + ": cannot be read (error " + std::to_string(e.number()) +
+                         "), the defaults are used");
     return s;
   }
+}
+
+}  // namespace
+
+Settings Load() {
+  const std::string path = platform::files::Resolve(kFileName);
+  if (platform::files::CanOpenForReading(path)) return LoadFrom(path, kFileName);
+  // An installed door run in a directory of its own without settings: the
+  // package's, which name its places for the database, log and sockets.
+  const std::string& shared = installed::ForThisProgram().settingsFile;
+  if (!shared.empty() && platform::files::CanOpenForReading(shared)) {
+    return LoadFrom(shared, shared);
+  }
+  return Settings{};
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // Lampwright's own settings: the optional lampwright.ini in the door's
-// directory. The configuration file of the board stays as it is; everything
-// the door adds is set here. A missing file means every default; an unknown
-// key or a bad value is one line in `problems` and the default.
+// directory, else the installed one (/etc/lampwright/lampwright.ini). The configuration file of the
+// board stays as it is; everything the door adds is set here. A missing file means every default;
+// an unknown key or a bad value is one line in `problems` and the default.
 #pragma once
 
 #include <string>
@@ -36,10 +36,13 @@ struct Settings {
 /// The settings file's name, found in any case in the door's directory.
 inline constexpr const char* kFileName = "lampwright.ini";
 
-/// Settings from the text of an INI file (the [lampwright] section).
-Settings Parse(const std::string& text);
-/// Reads lampwright.ini from the door's (current) directory; a missing file
-/// gives the defaults. Never throws: an unreadable file is a problem line.
+/// Settings from the text of an INI file (the [lampwright] section); the
+/// problem lines name the file as `fileName`.
+Settings Parse(const std::string& text, const std::string& fileName = kFileName);
+/// Reads lampwright.ini from the door's (current) directory; when it has
+/// none, the installed settings file beside the program (for /usr/bin,
+/// /etc/lampwright/lampwright.ini); neither gives the defaults. Never
+/// throws: an unreadable file is a problem line.
 Settings Load();
 
 /// The settings in force for this session (the defaults until Install).

@@ -52,8 +52,30 @@ TEST(BookBuilder, WritesSeveralTranslationsSideBySideWithTheirIndexes) {
     EXPECT_NE(index.find("\nlanguage en\n"), std::string::npos);
     EXPECT_FALSE(dir.Exists(std::string(module) + "/.lampwright-books.new"));
   }
-  EXPECT_NE(output.find("Obadiah 31/66 ... 1 chapter, 21 verses"), std::string::npos) << output;
-  EXPECT_EQ(output.find(". 1 chapters"), std::string::npos) << output;
+  // One line a module.
+  EXPECT_NE(output.find("engKJV2006eb: 66 book files written into " + dir.Path() +
+                        "/engKJV2006eb, 31102 verses in 1189 chapters"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("engWEB2015eb: 66 book files written"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Obadiah"), std::string::npos) << output;
+}
+
+TEST(BookBuilder, QuietSaysNothingButFailures) {
+  e2e::DoorDirectory dir;
+  std::string output;
+  ASSERT_EQ(Build("--quiet --out " + dir.Path(), &output), 0) << output;
+  EXPECT_EQ(output, "");
+  EXPECT_TRUE(dir.Exists("66"));
+  EXPECT_EQ(Build("--quiet --module NoSuchModule --out " + dir.Path(), &output), 1);
+  EXPECT_NE(output.find("NoSuchModule is not installed"), std::string::npos) << output;
+}
+
+TEST(BookBuilder, ListsTheModulesItCanBuild) {
+  std::string output;
+  ASSERT_EQ(Build("--list", &output), 0) << output;
+  EXPECT_NE(output.find("engKJV2006eb "), std::string::npos) << output;
+  EXPECT_NE(output.find("King James"), std::string::npos) << output;
 }
 
 TEST(BookBuilder, ABuildThatFillsTheDiskLeavesThePreviousSetAsItWas) {

@@ -3,7 +3,8 @@
 // them. The door itself never links the Bible library; it only reads these
 // files.
 //
-//   lampwright-books [--module NAME]... [--out DIR]
+//   lampwright-books [--module NAME]... [--out DIR] [--quiet]
+//   lampwright-books --list
 //
 // One module is written into DIR itself; several are written side by side,
 // each into DIR/NAME, the folders lampwright.ini's translations key names.
@@ -12,8 +13,9 @@
 // whole; into the door's directory the files are moved one by one), so a
 // build that fails half way (a full disk) leaves the previous set as it was.
 //
-// Progress goes to standard error, one line a book. The exit status is 0
-// when all files were written, 1 on any failure (2 for a bad option).
+// Progress goes to standard error, one line a module (--quiet: only
+// failures). The exit status is 0 when all files were written, 1 on any
+// failure (2 for a bad option).
 #include <fcntl.h>  // AT_FDCWD
 #include <stdio.h>  // renameat2, RENAME_EXCHANGE
 
@@ -36,12 +38,14 @@ namespace {
 constexpr const char* kDefaultModule = "engKJV2006eb";
 
 constexpr const char* kUsage =
-    "usage: lampwright-books [--module NAME]... [--out DIR]\n"
-    "       lampwright-books --help | -h | --version\n"
+    "usage: lampwright-books [--module NAME]... [--out DIR] [--quiet]\n"
+    "       lampwright-books --list | --help | -h | --version\n"
     "Writes the book files 1 to 66 of the Lampwright door from a SWORD Bible module.\n"
     "  --module NAME  the module to read (default engKJV2006eb, the King James Version);\n"
     "                 given more than once, each module goes into DIR/NAME\n"
-    "  --out DIR      the directory to write to, made when missing (default .)\n";
+    "  --out DIR      the directory to write to, made when missing (default .)\n"
+    "  --quiet        print nothing but failures\n"
+    "  --list         list the installed SWORD Bible modules, the names --module takes\n";
 
 // The staging folder inside the target, on the same file system, so that
 // moving its files into place is a rename each.
@@ -50,6 +54,8 @@ constexpr const char* kStagingName = ".lampwright-books.new";
 struct Options {
   std::vector<std::string> modules;
   std::string out = ".";
+  bool quiet = false;
+  bool list = false;
 };
 
 // Reads the options; returns false after printing why when they are wrong.
@@ -59,6 +65,10 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
     if (arg == "--help" || arg == "-h") {
       *help = true;
       return true;
+    }
+    if (arg == "--quiet" || arg == "--list") {
+      (arg == "--quiet" ? options->quiet : options->list) = true;
+      continue;
     }
     std::string module;
     std::string* value = arg == "--module" ? &module : arg == "--out" ? &options->out : nullptr;
@@ -131,7 +141,7 @@ void ReportUnknown(const std::u32string& unknown);
 // beside it and swapped in whole; any other folder (the door's directory,
 // which holds more than book files) gets the set's files moved in one by
 // one once all of them are written.
-bool BuildSet(books::BibleModule& module, const fs::path& target, bool ownFolder) {
+bool BuildSet(books::BibleModule& module, const fs::path& target, bool ownFolder, bool quiet) {
   std::error_code failure;
   fs::create_directories(ownFolder ? target.parent_path() : target, failure);
   if (failure) {
@@ -159,23 +169,17 @@ bool BuildSet(books::BibleModule& module, const fs::path& target, bool ownFolder
 
   auto start = std::chrono::steady_clock::now();
   const std::string language = module.Language();
-  std::fprintf(stderr, "Writing the book files from %s into %s\n", module.name().c_str(),
-               target.string().c_str());
   std::u32string unknown;
+  std::string absent;  // the books the module does not have
   std::string error;
   long verses = 0, chapters = 0;
   std::vector<books::IndexedBook> index;
   for (const books::OsisBook& entry : books::kOsisBooks) {
     books::Book book = module.ReadBook(entry.osis);
     books::EncodeBook(&book, &unknown);
-    long bookVerses = 0;
-    for (const books::Chapter& chapter : book) bookVerses += chapter.verses.size();
-    std::fprintf(
-        stderr, "%.*s %d/66 ... %s, %s%s\n", static_cast<int>(entry.name.size()), entry.name.data(),
-        entry.number, Plural(static_cast<long>(book.size()), "chapter", "chapters").c_str(),
-        Plural(bookVerses, "verse", "verses").c_str(), book.empty() ? " (not in this module)" : "");
+    for (const books::Chapter& chapter : book) verses += chapter.verses.size();
+    if (book.empty()) absent += (absent.empty() ? "" : ", ") + std::string(entry.name);
     chapters += book.size();
-    verses += bookVerses;
     books::IndexedBook indexed;
     indexed.number = entry.number;
     const std::string bytes =
@@ -195,15 +199,23 @@ bool BuildSet(books::BibleModule& module, const fs::path& target, bool ownFolder
                   : MoveIntoPlace(staging, target, &error))) {
     return fail(error);
   }
+  if (quiet) return true;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(stderr, "%s: 66 book files written into %s, %s in %s (%.1f s)\n",
+               module.name().c_str(), target.string().c_str(),
+               Plural(verses, "verse", "verses").c_str(),
+               Plural(chapters, "chapter", "chapters").c_str(), seconds);
+  if (!absent.empty()) {
+    std::fprintf(stderr, "  Not in this module (their files say so to the caller): %s\n",
+                 absent.c_str());
+  }
   ReportUnknown(unknown);
   if (module.PartedWords() > 0) {
     std::fprintf(stderr,
-                 "%d places where the module glued added words to their neighbours got a blank\n",
-                 module.PartedWords());
+                 "  In %s the module ran a word the translators added (set in italics in "
+                 "printed Bibles) into the next word; a blank was put between them.\n",
+                 Plural(module.PartedWords(), "place", "places").c_str());
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(stderr, "66 book files written: %ld verses in %ld chapters (%.1f s)\n", verses,
-               chapters, seconds);
   return true;
 }
 
@@ -235,8 +247,27 @@ void ReportUnknown(const std::u32string& unknown) {
     std::snprintf(code, sizeof code, " U+%04X", static_cast<unsigned>(c));
     examples += code;
   }
-  std::fprintf(stderr, "%zu characters without a code page 437 form were left out:%s\n",
+  std::fprintf(stderr,
+               "  %zu characters the callers' screens cannot show (no code page 437 form) were "
+               "left out:%s\n",
                unknown.size(), examples.c_str());
+}
+
+// Every installed Bible module with its description, one a line, on
+// standard output.
+int ListModules() {
+  const std::vector<std::string> installed = books::BibleModule::InstalledBibles();
+  if (installed.empty()) {
+    std::fprintf(stderr,
+                 "No Bible module is installed (Debian: apt-get install sword-text-kjv).\n");
+    return 1;
+  }
+  for (const std::string& name : installed) {
+    std::string error;
+    std::unique_ptr<books::BibleModule> module = books::BibleModule::Open(name, &error);
+    std::printf("%-16s %s\n", name.c_str(), module ? module->Description().c_str() : "");
+  }
+  return 0;
 }
 
 }  // namespace
@@ -253,6 +284,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (options.list) return ListModules();
   // Every module must be there before any set is written.
   std::vector<std::unique_ptr<books::BibleModule>> modules;
   for (const std::string& name : options.modules) {
@@ -267,7 +299,7 @@ int main(int argc, char** argv) {
   for (const auto& module : modules) {
     const fs::path target =
         sideBySide ? fs::path(options.out) / module->name() : fs::path(options.out);
-    if (!BuildSet(*module, target, sideBySide)) return 1;
+    if (!BuildSet(*module, target, sideBySide, options.quiet)) return 1;
   }
   return 0;
 }
