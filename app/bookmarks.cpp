@@ -1,6 +1,10 @@
 #include "app/bookmarks.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <utility>
 
 #include "app/reader.h"
 #include "app/translations.h"
@@ -16,11 +20,13 @@ namespace {
 // How long a node waits for another node's write to finish before it gives
 // up on the bookmark (the caller's keys wait meanwhile).
 constexpr int kBusyMilliseconds = 2000;
-// SQLite answers "busy" at once, without its busy handler, where waiting
-// could deadlock (changing the journal mode, creating the tables while
-// another node does the same): such a step is tried again after a pause,
-// within the same time budget.
-constexpr int kRetryPauseMilliseconds = 20;
+// The wait goes in steps this short: another node's transaction takes well
+// under a millisecond, so a node that finds the lock taken is back almost as
+// soon as it is free (SQLite's own handler sleeps up to 100 ms a step). The
+// same pause is made before a step that SQLite answers "busy" at once,
+// without its busy handler, where waiting could deadlock (changing the
+// journal mode, creating the tables while another node does the same).
+constexpr int kWaitStepMilliseconds = 1;
 
 bool Busy(int result) {
   const int primary = result & 0xFF;
@@ -36,13 +42,15 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS translations ("
     " user TEXT PRIMARY KEY, translation TEXT NOT NULL);";
 
-// One connection for one change or question, closed again at once: a
-// session holds no lock on the database between its own steps.
+// The session's connection, opened at its first use and kept: the files, the
+// WAL index and the prepared schema stay with it, and between changes it holds
+// no lock another node waits for (WAL readers never block a writer). A
+// failure of any step throws the connection away, so the next change opens
+// the database afresh (and a transaction left open is undone on closing).
 class Database {
  public:
-  Database() {
-    const std::string path = DatabasePath();
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+  explicit Database(std::string path) : path_(std::move(path)) {
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
       Fail("cannot be opened");
       return;
@@ -76,6 +84,11 @@ class Database {
       if (logged_ || !Run("BEGIN IMMEDIATE;") || !Run(kSchema) || !Run("COMMIT;")) return;
     }
     if (logged_) return;
+    // The file as opened, to notice when the path comes to name another.
+    if (::stat(path_.c_str(), &file_) != 0) {
+      Fail("cannot be opened");
+      return;
+    }
     ok_ = true;
   }
   ~Database() { sqlite3_close(db_); }
@@ -83,13 +96,24 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   bool Ok() const { return ok_; }
+  /// Whether `path` still names the file this connection opened (the
+  /// settings may name another, or the file may have been removed or
+  /// replaced since).
+  bool StillAt(const std::string& path) const {
+    struct stat now {};
+    return path == path_ && ::stat(path.c_str(), &now) == 0 && now.st_dev == file_.st_dev &&
+           now.st_ino == file_.st_ino;
+  }
+
+  /// Starts the time budget of one change or question.
+  void NewChange() { waitedMs_ = 0; }
 
   /// Waits a little for another node, within the time budget of this
-  /// connection; false when the budget is spent.
+  /// change; false when the budget is spent.
   bool WaitForOthers() {
     if (waitedMs_ >= kBusyMilliseconds) return false;
-    sqlite3_sleep(kRetryPauseMilliseconds);
-    waitedMs_ += kRetryPauseMilliseconds;
+    sqlite3_sleep(kWaitStepMilliseconds);
+    waitedMs_ += kWaitStepMilliseconds;
     return true;
   }
 
@@ -164,16 +188,36 @@ class Database {
 
   void Fail(const std::string& why) {
     ok_ = false;
+    // A write lock must not outlive the failed change: other nodes wait for it.
+    if (db_ && !sqlite3_get_autocommit(db_))
+      sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
     if (logged_) return;
     logged_ = true;
-    session_log::Write("bookmarks database " + DatabasePath() + ": " + why + "; no bookmark");
+    session_log::Write("bookmarks database " + path_ + ": " + why + "; no bookmark");
   }
 
+  std::string path_;
+  struct stat file_ {};
   sqlite3* db_ = nullptr;
   bool ok_ = false;
   bool logged_ = false;
   int waitedMs_ = 0;
 };
+
+// The connection for a change or question, null when the database cannot be
+// used (then logged). One a thread: a session is one thread, and the tests'
+// threads that stand for nodes each get their own. A new path in the
+// settings opens that database instead.
+Database* Connect() {
+  thread_local std::unique_ptr<Database> connection;
+  const std::string path = DatabasePath();
+  if (!connection || !connection->Ok() || !connection->StillAt(path)) {
+    connection.reset();
+    connection = std::make_unique<Database>(path);
+  }
+  connection->NewChange();
+  return connection->Ok() ? connection.get() : nullptr;
+}
 
 void Bind(sqlite3_stmt* statement, int at, const std::string& text) {
   sqlite3_bind_text(statement, at, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -184,9 +228,9 @@ void Bind(sqlite3_stmt* statement, int at, const std::string& text) {
 std::string DatabasePath() { return settings::Current().bookmarks; }
 
 void Save(const std::string& user, const std::string& translation, Place place) {
-  Database db;
-  if (!db.Ok() || !db.BeginWrite()) return;
-  sqlite3_stmt* statement = db.Prepare(
+  Database* db = Connect();
+  if (!db || !db->BeginWrite()) return;
+  sqlite3_stmt* statement = db->Prepare(
       "INSERT INTO bookmarks (user, translation, book, top_line) VALUES (?1, ?2, ?3, ?4)"
       " ON CONFLICT (user, translation) DO UPDATE SET"
       " book = excluded.book, top_line = excluded.top_line, saved = datetime('now');");
@@ -195,21 +239,21 @@ void Save(const std::string& user, const std::string& translation, Place place) 
   Bind(statement, 2, translation);
   sqlite3_bind_int(statement, 3, place.book);
   sqlite3_bind_int(statement, 4, place.topLine);
-  const bool done = db.Step(statement) == SQLITE_DONE;
+  const bool done = db->Step(statement) == SQLITE_DONE;
   sqlite3_finalize(statement);
-  if (done) db.Commit();
+  if (done) db->Commit();
 }
 
 std::optional<Place> Find(const std::string& user, const std::string& translation) {
-  Database db;
-  if (!db.Ok()) return std::nullopt;
+  Database* db = Connect();
+  if (!db) return std::nullopt;
   sqlite3_stmt* statement =
-      db.Prepare("SELECT book, top_line FROM bookmarks WHERE user = ?1 AND translation = ?2;");
+      db->Prepare("SELECT book, top_line FROM bookmarks WHERE user = ?1 AND translation = ?2;");
   if (!statement) return std::nullopt;
   Bind(statement, 1, user);
   Bind(statement, 2, translation);
   std::optional<Place> place;
-  if (db.Step(statement) == SQLITE_ROW) {
+  if (db->Step(statement) == SQLITE_ROW) {
     Place found{sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1)};
     if (found.book >= 1 && found.book <= 66 && found.topLine >= 1) place = found;
   }
@@ -218,27 +262,27 @@ std::optional<Place> Find(const std::string& user, const std::string& translatio
 }
 
 void SaveTranslation(const std::string& user, const std::string& translation) {
-  Database db;
-  if (!db.Ok() || !db.BeginWrite()) return;
-  sqlite3_stmt* statement = db.Prepare(
+  Database* db = Connect();
+  if (!db || !db->BeginWrite()) return;
+  sqlite3_stmt* statement = db->Prepare(
       "INSERT INTO translations (user, translation) VALUES (?1, ?2)"
       " ON CONFLICT (user) DO UPDATE SET translation = excluded.translation;");
   if (!statement) return;
   Bind(statement, 1, user);
   Bind(statement, 2, translation);
-  const bool done = db.Step(statement) == SQLITE_DONE;
+  const bool done = db->Step(statement) == SQLITE_DONE;
   sqlite3_finalize(statement);
-  if (done) db.Commit();
+  if (done) db->Commit();
 }
 
 std::string FindTranslation(const std::string& user) {
-  Database db;
-  if (!db.Ok()) return "";
-  sqlite3_stmt* statement = db.Prepare("SELECT translation FROM translations WHERE user = ?1;");
+  Database* db = Connect();
+  if (!db) return "";
+  sqlite3_stmt* statement = db->Prepare("SELECT translation FROM translations WHERE user = ?1;");
   if (!statement) return "";
   Bind(statement, 1, user);
   std::string translation;
-  if (db.Step(statement) == SQLITE_ROW) {
+  if (db->Step(statement) == SQLITE_ROW) {
     const unsigned char* text = sqlite3_column_text(statement, 0);
     if (text) translation = reinterpret_cast<const char*>(text);
   }

@@ -1,8 +1,9 @@
 // Where each caller left off: for a user name and a translation, the book and
 // its top line, and the translation the caller chose last. Kept in an SQLite
 // database in the door's directory (the settings' bookmarks key) that every
-// node of the board shares: WAL journal, a busy time-out, one short
-// transaction per change. A missing, locked or damaged database never stops
+// node of the board shares: WAL journal, one connection a session kept from
+// its first use, a busy time-out waited in short steps, one short transaction
+// per change. A missing, locked or damaged database never stops
 // a session: it is one line in lampwright.log and no bookmark.
 #pragma once
 

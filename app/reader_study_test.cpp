@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,19 @@ TEST_F(AdditionsTest, BookmarksAreKeptPerCallerAndTranslation) {
   bookmarks::SaveTranslation("JOHN DOE", "web");
   bookmarks::SaveTranslation("JOHN DOE", "spa");
   EXPECT_EQ(bookmarks::FindTranslation("JOHN DOE"), "spa");
+  EXPECT_EQ(Log(), "");
+}
+
+// The session keeps its connection; a database removed or put in another's
+// place meanwhile is the one the next change goes to.
+TEST_F(AdditionsTest, ADatabaseReplacedDuringTheSessionIsOpenedAfresh) {
+  bookmarks::Save("JOHN DOE", "kjv", {19, 54});
+  for (const char* name : {"lampwright.db", "lampwright.db-wal", "lampwright.db-shm"}) {
+    std::remove(name);
+  }
+  EXPECT_FALSE(bookmarks::Find("JOHN DOE", "kjv"));
+  bookmarks::Save("JOHN DOE", "kjv", {20, 7});
+  EXPECT_EQ(bookmarks::Find("JOHN DOE", "kjv")->book, 20);
   EXPECT_EQ(Log(), "");
 }
 
