@@ -15,10 +15,12 @@
 #include "input/get_input.h"
 #include "runtime/clock.h"
 #include "runtime/conversions.h"
+#include "runtime/error_table.h"
 #include "runtime/files.h"
 #include "runtime/run_time_error.h"
 #include "serial/port.h"
 #include "session/session.h"
+#include "session/session_log.h"
 
 namespace {
 
@@ -40,15 +42,24 @@ const std::array<char, 256>& FoldTable() {
   return table;
 }
 
+// The most a book file may hold to be searched: ten times the longest book
+// (Psalms, about 360 KB), so one book at a time is all the search holds.
+constexpr int64_t kLargestBook = 4 * 1024 * 1024;
+
 // The book file's bytes, "" when it is missing or cannot be read (the hit
-// list then simply has nothing from that book).
+// list then simply has nothing from that book); a book over the bound is
+// left out with a line in the log.
 std::string ReadBook(int book) {
   const std::string path =
       platform::files::Resolve(translations::BookFilePath(std::to_string(book)));
   if (!platform::files::CanOpenForReading(path)) return "";
   try {
-    return platform::files::ReadAll(path);
-  } catch (const platform::RunTimeError&) {
+    return platform::files::ReadAll(path, kLargestBook);
+  } catch (const platform::RunTimeError& e) {
+    if (e.number() == kOutOfStringSpace) {
+      session_log::Write(session_log::PathForLog(path) + ": " + e.reason() +
+                         ", left out of the search");
+    }
     return "";
   }
 }

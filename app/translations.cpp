@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "machine/installed_paths.h"
+#include "runtime/error_table.h"
 #include "runtime/files.h"
 #include "runtime/run_time_error.h"
 #include "session/session_log.h"
@@ -43,13 +44,12 @@ std::string ReadIndexFile(const std::string& folder) {
   const std::string path = platform::files::Resolve(InFolder(folder, kIndexFileName));
   if (!platform::files::CanOpenForReading(path)) return "";
   try {
-    std::string text = platform::files::ReadAll(path);
-    if (text.size() > kLargestIndex) {
+    return platform::files::ReadAll(path, kLargestIndex);
+  } catch (const platform::RunTimeError& e) {
+    if (e.number() == kOutOfStringSpace) {
       session_log::Write(path + ": too large for an index of chapters and verses, not used");
       return "";
     }
-    return text;
-  } catch (const platform::RunTimeError& e) {
     session_log::Write(path + ": cannot be read (error " + std::to_string(e.number()) +
                        "), chapters and verses not known");
     return "";

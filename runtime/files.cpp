@@ -19,6 +19,7 @@
 #include "platform/system.h"
 #include "runtime/error_table.h"
 #include "runtime/run_time_error.h"
+#include "runtime/safe_open.h"
 
 namespace platform::files {
 
@@ -40,22 +41,6 @@ constexpr int64_t kWindowBytes = 1024 * 1024;
 // A DOS text file may end with Ctrl-Z; BASIC's line input stops there.
 constexpr char kCtrlZ = 0x1A;
 
-struct ErrnoEntry {
-  int error;
-  int number;
-};
-
-// errno to the door's error number: the only place this mapping lives.
-constexpr ErrnoEntry kErrnoTable[] = {
-    {ENOENT, kFileNotFound},      {ENOTDIR, kPathNotFound},     {ELOOP, kPathNotFound},
-    {ENOSPC, kDiskFull},          {EDQUOT, kDiskFull},          {EFBIG, kDiskFull},
-    {EACCES, kPermissionDenied},  {EPERM, kPermissionDenied},   {EROFS, kPermissionDenied},
-    {ETXTBSY, kPermissionDenied}, {ENAMETOOLONG, kBadFileName}, {EINVAL, kBadFileName},
-    {EILSEQ, kBadFileName},       {EISDIR, kPathFileAccess},    {EBUSY, kPathFileAccess},
-    {EEXIST, kFileAlreadyExists}, {EIO, kDeviceIoError},        {ENXIO, kDeviceUnavailable},
-    {ENODEV, kDeviceUnavailable}, {EBADF, kBadFileNumber},      {ETIMEDOUT, kDeviceTimeout},
-};
-
 enum class Mode { kInput, kOutput, kAppend, kRandom };
 
 struct OpenFile {
@@ -66,6 +51,10 @@ struct OpenFile {
   std::string pending;
   size_t pendingAt = 0;
   bool atEnd = false;
+  // kInput: the most the file may hold (kUnbounded: no limit), and the bytes
+  // read so far, so a file that grows is never read past its bound + 1.
+  int64_t bound = kUnbounded;
+  int64_t taken = 0;
   // kRandom: record length and a cached block of the file.
   int recordLength = 0;
   int64_t blockStart = -1;
@@ -84,19 +73,6 @@ std::string ParentOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The error for a failed operation on `resolved`: the table's number, except
-// that a name whose directory does not exist is "Path not found", as on DOS.
-[[noreturn]] void FailErrno(int error, const std::string& resolved) {
-  int number = ErrorFromErrno(error);
-  if (number == kFileNotFound && !IsDirectory(ParentOf(resolved))) number = kPathNotFound;
-  throw RunTimeError(number, resolved, std::strerror(error));
 }
 
 OpenFile& Get(int number) {
@@ -121,46 +97,28 @@ void CheckNumber(int number) {
   if (Table().count(number) != 0) Fail(kFileAlreadyOpen);
 }
 
-// Opens `resolved` with `flags`; a directory is refused. With
-// `readOnlyFallback`, a file that may not be written is opened for reading:
-// book files are often installed read-only. With `regularOnly`, what is no
-// regular file (a FIFO, a device, a socket) is refused at once, before a
-// byte is read: the open itself never waits (O_NONBLOCK, which a regular
-// file ignores), so a FIFO cannot hold the door.
+// Opens `resolved` with `flags` the one safe way (OpenSafely): what is no
+// regular file is refused at once. With `readOnlyFallback`, a file that may
+// not be written is opened for reading: book files are often installed
+// read-only.
 int OpenDescriptor(const std::string& resolved, int flags, bool readOnlyFallback = false,
-                   bool regularOnly = false) {
-  const int extra = O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0);
-  struct stat st;
-  // Looked at before the open too: a FIFO without a reader cannot even be
-  // opened for writing, and must still fail as what it is.
-  if (regularOnly && ::stat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-      !S_ISDIR(st.st_mode)) {
-    throw RunTimeError(kPathFileAccess, resolved, "not a regular file (a FIFO, device or socket)");
+                   int64_t bound = kUnbounded) {
+  if (readOnlyFallback && ::faccessat(AT_FDCWD, resolved.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EROFS)) {
+    flags = O_RDONLY;
   }
-  int fd = ::open(resolved.c_str(), flags | extra, 0666);
-  if (fd < 0 && readOnlyFallback && (errno == EACCES || errno == EROFS)) {
-    fd = ::open(resolved.c_str(), O_RDONLY | extra);
-  }
-  if (fd < 0) FailErrno(errno, resolved);
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw RunTimeError(kPathFileAccess, resolved, std::strerror(EISDIR));
-  }
-  if (regularOnly && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    throw RunTimeError(kPathFileAccess, resolved, "not a regular file (a FIFO, device or socket)");
-  }
-  return fd;
+  return OpenSafely(resolved, flags, bound);
 }
 
-void Open(int number, const std::string& path, Mode mode, int flags, int recordLength = 0) {
+void Open(int number, const std::string& path, Mode mode, int flags, int recordLength = 0,
+          int64_t bound = kUnbounded) {
   CheckNumber(number);
   CheckName(path);
   std::string resolved = Resolve(path);
   auto file = std::make_unique<OpenFile>();
   file->mode = mode;
-  file->fd = OpenDescriptor(resolved, flags, mode == Mode::kRandom,
-                            mode == Mode::kInput || mode == Mode::kRandom);
+  file->fd = OpenDescriptor(resolved, flags, mode == Mode::kRandom, bound);
+  file->bound = bound;
   file->path = resolved;
   file->recordLength = recordLength;
   Table()[number] = std::move(file);
@@ -170,7 +128,9 @@ void Open(int number, const std::string& path, Mode mode, int flags, int recordL
 bool Fill(OpenFile& file) {
   if (file.atEnd) return false;
   if (file.pendingAt < file.pending.size()) return true;
-  file.pending.resize(kBlockBytes);
+  int64_t want = kBlockBytes;
+  if (file.bound >= 0) want = std::min(want, file.bound + 1 - file.taken);
+  file.pending.resize(static_cast<size_t>(want));
   file.pendingAt = 0;
   ssize_t got;
   do {
@@ -182,6 +142,11 @@ bool Fill(OpenFile& file) {
     FailErrno(error, file.path);
   }
   file.pending.resize(static_cast<size_t>(got));
+  file.taken += got;
+  if (file.bound >= 0 && file.taken > file.bound) {
+    file.pending.clear();
+    throw RunTimeError(kOutOfStringSpace, file.path, "grew past its bound while read");
+  }
   size_t ctrlZ = file.pending.find(kCtrlZ);
   if (ctrlZ != std::string::npos) {
     file.pending.resize(ctrlZ);
@@ -257,13 +222,6 @@ std::string MatchComponent(const std::string& directory, const std::string& name
 
 }  // namespace
 
-int ErrorFromErrno(int error) {
-  for (const ErrnoEntry& entry : kErrnoTable) {
-    if (entry.error == error) return entry.number;
-  }
-  return kDeviceIoError;
-}
-
 std::string Resolve(const std::string& path) {
   std::string rest = path;
   std::replace(rest.begin(), rest.end(), '\\', '/');
@@ -313,14 +271,7 @@ int FreeFile() {
 void OpenInput(int number, const std::string& path) { Open(number, path, Mode::kInput, O_RDONLY); }
 
 void OpenTextInput(int number, const std::string& path) {
-  OpenInput(number, path);
-  OpenFile& file = Get(number);
-  struct stat st;
-  if (::fstat(file.fd, &st) == 0 && st.st_size > kLargestTextFile) {
-    const std::string resolved = file.path;
-    Close(number);
-    throw RunTimeError(kOutOfStringSpace, resolved, "larger than 1 MiB");
-  }
+  Open(number, path, Mode::kInput, O_RDONLY, 0, kLargestTextFile);
 }
 
 void OpenOutput(int number, const std::string& path) {
@@ -501,8 +452,11 @@ bool ExistsAsSpelled(const std::string& path) {
 bool CanOpenForReading(const std::string& path) {
   std::string resolved;
   if (!TryResolve(path, resolved)) return false;
-  // Never waits: a FIFO counts as there (its reader then refuses it).
-  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Never waits: a FIFO or socket counts as there (its reader then refuses
+  // it at once), though a socket cannot be opened at all.
+  struct stat there;
+  if (::stat(resolved.c_str(), &there) == 0 && S_ISSOCK(there.st_mode)) return true;
+  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st;
   bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
@@ -510,25 +464,9 @@ bool CanOpenForReading(const std::string& path) {
   return file;
 }
 
-std::string ReadAll(const std::string& path) {
+std::string ReadAll(const std::string& path, int64_t bound) {
   CheckName(path);
-  std::string resolved = Resolve(path);
-  int fd = OpenDescriptor(resolved, O_RDONLY, false, true);
-  std::string bytes;
-  std::string buffer(kBlockBytes, '\0');
-  for (;;) {
-    ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int error = errno;
-      ::close(fd);
-      FailErrno(error, resolved);
-    }
-    if (got == 0) break;
-    bytes.append(buffer, 0, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
+  return ReadBounded(Resolve(path), bound);
 }
 
 namespace {
@@ -661,7 +599,7 @@ void WriteBack(const std::string& path, const std::string& bytes) {
 void CheckWritable(const std::string& path) {
   CheckName(path);
   const std::string resolved = Resolve(path);
-  int fd = OpenDescriptor(resolved, O_WRONLY, false, true);
+  int fd = OpenDescriptor(resolved, O_WRONLY);
   struct stat st;
   const bool statted = ::fstat(fd, &st) == 0;
   ::close(fd);
@@ -672,7 +610,7 @@ void WriteInPlace(const std::string& path, int64_t offset, const std::string& by
   CheckName(path);
   if (offset < 0) Fail(kBadRecordNumber);
   std::string resolved = Resolve(path);
-  int fd = OpenDescriptor(resolved, O_WRONLY, false, true);
+  int fd = OpenDescriptor(resolved, O_WRONLY);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int error = errno;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/safe_open.h"
+
 namespace platform::files {
 
 /// The lowest file number not in use (1 upwards).
@@ -62,10 +64,12 @@ bool Exists(const std::string& path);
 /// True when the file's own name exists in exactly this spelling (the
 /// directories before it may differ in case) and is no directory.
 bool ExistsAsSpelled(const std::string& path);
-/// True when the file can be opened for reading.
+/// True when the file can be opened for reading; a FIFO or socket counts as
+/// there, for its reader to refuse at once.
 bool CanOpenForReading(const std::string& path);
-/// Whole contents of a file (missing: 53).
-std::string ReadAll(const std::string& path);
+/// Whole contents of a file of at most `bound` bytes (missing: 53; larger:
+/// 14, at most bound + 1 bytes read); opened as OpenSafely opens.
+std::string ReadAll(const std::string& path, int64_t bound);
 /// Writes `bytes` as the whole new contents of the file the path leads to
 /// (symlinks followed), keeping its owner, group, mode and hard links. When
 /// that is safe (the file's directory writable, one link, the owner kept) the
@@ -82,8 +86,5 @@ void CheckWritable(const std::string& path);
 /// Overwrites `bytes.size()` bytes at `offset` of an existing file in place
 /// (for one record of a file other nodes share), whole or not at all.
 void WriteInPlace(const std::string& path, int64_t offset, const std::string& bytes);
-
-/// The DOS error number for an errno value (one table for the whole door).
-int ErrorFromErrno(int error);
 
 }  // namespace platform::files

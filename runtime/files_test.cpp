@@ -159,7 +159,7 @@ TEST_F(FilesTest, WhatIsNoRegularFileOrFarTooLargeIsRefused) {
   ASSERT_EQ(mkfifo((door.Dir() + "/fifo").c_str(), 0600), 0);
   EXPECT_EQ(platform::FailureOf([] { OpenInput(1, "fifo"); }).number, 75);
   EXPECT_EQ(platform::FailureOf([] { OpenRandom(1, "fifo", 80); }).number, 75);
-  EXPECT_EQ(platform::FailureOf([] { ReadAll("fifo"); }).number, 75);
+  EXPECT_EQ(platform::FailureOf([] { ReadAll("fifo", 100); }).number, 75);
   EXPECT_EQ(platform::FailureOf([] { OpenInput(1, "/dev/zero"); }).number, 75);
   EXPECT_EQ(platform::FailureOf([] { WriteBack("fifo", "x"); }).number, 75);
   EXPECT_TRUE(CanOpenForReading("fifo"));  // there, and never waited for
@@ -255,7 +255,7 @@ TEST_F(FilesTest, FailuresCarryTheirErrorNumbers) {
          GetRecord(1, 0);
        },
        63},
-      {"whole file of a missing name", [] { ReadAll("missing"); }, 53},
+      {"whole file of a missing name", [] { ReadAll("missing", 100); }, 53},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::FailureOf(c.body).number, c.number) << c.what;
@@ -374,7 +374,7 @@ TEST_F(FilesTest, WriteInPlaceOverwritesWithoutTruncating) {
   WriteInPlace("users", 4, "XY");
   EXPECT_EQ(door.ReadFile("USERS"), "aaaaXYBBcccc");
   EXPECT_EQ(platform::FailureOf([] { WriteInPlace("missing", 0, "x"); }).number, 53);
-  EXPECT_EQ(ReadAll("Users"), "aaaaXYBBcccc");
+  EXPECT_EQ(ReadAll("Users", 100), "aaaaXYBBcccc");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "machine/installed_paths.h"
 #include "runtime/conversions.h"
+#include "runtime/error_table.h"
 #include "runtime/files.h"
 #include "runtime/run_time_error.h"
 
@@ -139,14 +140,13 @@ namespace {
 
 Settings LoadFrom(const std::string& path, const std::string& fileName) {
   try {
-    std::string text = platform::files::ReadAll(path);
-    if (static_cast<int64_t>(text.size()) > kLargestFile) {
+    return Parse(platform::files::ReadAll(path, kLargestFile), fileName);
+  } catch (const platform::RunTimeError& e) {
+    if (e.number() == kOutOfStringSpace) {
       Settings s;
       s.problems.push_back(fileName + ": larger than a settings file, ignored");
       return s;
     }
-    return Parse(text, fileName);
-  } catch (const platform::RunTimeError& e) {
     Settings s;
     s.problems.push_back(fileName + ": cannot be read (error " + std::to_string(e.number()) +
                          "), the defaults are used");
