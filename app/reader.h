@@ -1,10 +1,15 @@
-// The reader application: catalogue, help, viewer and search.
+// The reader application: catalogue, help, viewer and searches. One header
+// for the six files of app/ that make it; each part below names the file that
+// defines it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+// catalogue.cpp: the reader's state, the catalogue, the help screen and the
+// catalogue's keys.
 
 /// The reader's program-wide variables: the chosen book, the viewer's window
 /// on it and the last search text.
@@ -27,20 +32,23 @@ struct ReaderStateRecord {
 };
 extern ReaderStateRecord ReaderState;
 
-/// Names the screen the caller is on (for the console's listing) for as long
-/// as it lives, and gives back the one before.
-class ShownScreen {
- public:
-  explicit ShownScreen(std::string name) : before_(ReaderState.screen) {
-    ReaderState.screen = std::move(name);
-  }
-  ~ShownScreen() { ReaderState.screen = before_; }
-  ShownScreen(const ShownScreen&) = delete;
-  ShownScreen& operator=(const ShownScreen&) = delete;
+/// The program: the start sequence, then the catalogue until the door ends.
+void RunReader();
+/// One entry of the catalogue: closes all files, draws the screen, reads the
+/// choice and acts on it. Returning means "re-enter the catalogue", so the
+/// catalogue is a loop in RunReader rather than a jump.
+void Catalogue();
+/// Sets `bookName` for a book number text ("1" to "66" exactly); any other
+/// text leaves it unchanged. Returns whether the text was a book number.
+bool LookUpBookName(const std::string& number, std::string& bookName);
+/// The help screen; returning leads back to the catalogue.
+void ShowHelp();
+/// "C" at the catalogue: opens the book where the caller left off.
+void ContinueReading();
+/// "T" at the catalogue: lists the translations and takes the caller's choice.
+void ChooseTranslation();
 
- private:
-  std::string before_;
-};
+// reader_rows.cpp: the rows the screens share.
 
 /// `text` (cut at 80 characters) centred in 80 columns.
 std::string CentredBar(std::string text);
@@ -55,17 +63,8 @@ std::string AskInViewer(const std::string& prompt, int maxLength, int seconds);
 /// returns the answer.
 std::string AskInMenu(const std::string& prompt, int maxLength, int seconds);
 
-/// The program: the start sequence, then the catalogue until the door ends.
-void RunReader();
-/// One entry of the catalogue: closes all files, draws the screen, reads the
-/// choice and acts on it. Returning means "re-enter the catalogue", so the
-/// catalogue is a loop in RunReader rather than a jump.
-void Catalogue();
-/// Sets `bookName` for a book number text ("1" to "66" exactly); any other
-/// text leaves it unchanged. Returns whether the text was a book number.
-bool LookUpBookName(const std::string& number, std::string& bookName);
-/// The help screen; returning leads back to the catalogue.
-void ShowHelp();
+// viewer.cpp: the book viewer and its style.
+
 /// Opens a book and runs the viewer; returns when the viewer leaves for the
 /// catalogue ("Q", or after the help screen).
 void OpenBook(const std::string& number, const std::string& bookName);
@@ -91,6 +90,10 @@ void DrawTitleBar();
 void RedrawViewer();
 /// The viewer's key loop; returns when it leaves for the catalogue.
 void ViewerLoop();
+
+// search.cpp: the viewer's search in the open book, and the last whole-Bible
+// search's hits that "N" goes on through.
+
 /// "S" in the viewer: asks for a text and moves the view to the next line
 /// below the top line that holds it, ignoring case.
 void SearchBook();
@@ -103,6 +106,16 @@ void SearchAgain();
 int32_t FindInBook(const std::string& needle, int32_t from);
 /// The caller's text in the upper case the search compares.
 std::string SearchFold(const std::string& text);
+/// One hit of a search of the whole Bible.
+struct BibleHit {
+  int book = 0;
+  int32_t line = 0;
+};
+/// The hits of the last whole-Bible search, in Bible order; "N" in the viewer
+/// goes on through them, across books, while they are the last search.
+extern std::vector<BibleHit> BibleHits;
+
+// go_to.cpp: Go to a chapter or verse.
 
 /// "G" in the viewer: asks for a chapter or chapter:verse and shows the page
 /// that starts there.
@@ -112,14 +125,8 @@ void GoTo();
 /// -1 not a chapter or verse at all.
 int32_t GoToLine(const std::string& answer);
 
-/// One hit of a search of the whole Bible.
-struct BibleHit {
-  int book = 0;
-  int32_t line = 0;
-};
-/// The hits of the last whole-Bible search, in Bible order; "N" in the viewer
-/// goes on through them, across books, while they are the last search.
-extern std::vector<BibleHit> BibleHits;
+// bible_search.cpp: the search of the whole Bible and its hit list.
+
 /// Every line of the 66 books of the translation in force that holds
 /// `needle` (upper case), one per verse where the index knows the verses.
 std::vector<BibleHit> SearchBible(const std::string& needle);
@@ -127,7 +134,19 @@ std::vector<BibleHit> SearchBible(const std::string& needle);
 /// the caller picks.
 void SearchBibleScreen();
 
-/// "C" at the catalogue: opens the book where the caller left off.
-void ContinueReading();
-/// "T" at the catalogue: lists the translations and takes the caller's choice.
-void ChooseTranslation();
+// Inline: the screen the console's listing names.
+
+/// Names the screen the caller is on (for the console's listing) for as long
+/// as it lives, and gives back the one before.
+class ShownScreen {
+ public:
+  explicit ShownScreen(std::string name) : before_(ReaderState.screen) {
+    ReaderState.screen = std::move(name);
+  }
+  ~ShownScreen() { ReaderState.screen = before_; }
+  ShownScreen(const ShownScreen&) = delete;
+  ShownScreen& operator=(const ShownScreen&) = delete;
+
+ private:
+  std::string before_;
+};

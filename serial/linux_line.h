@@ -1,6 +1,7 @@
 // The caller's line on Linux: a tty (serial port, USB adapter, pty), an
 // inherited descriptor (socket or tty), standard input and output, and
-// telnet over any of these.
+// telnet over any of these. All is defined in line_linux.cpp except
+// WrapTelnet, in telnet.cpp.
 #pragma once
 
 #include <memory>
@@ -31,7 +32,7 @@ void FlushPendingOutput();
 /// The three above for the Linux system (platform::MakeLinuxSystem).
 platform::LineDriver LinuxLineDriver();
 
-/// Wraps `inner` in the telnet protocol: offers WILL ECHO and WILL SGA (only
+/// telnet.cpp: wraps `inner` in the telnet protocol: offers WILL ECHO and WILL SGA (only
 /// with `offer`: a board that negotiated already needs none), strips
 /// commands and negotiations from input (refusing what it does not support),
 /// folds CR NUL and CR LF to CR, doubles 0xFF on output.
