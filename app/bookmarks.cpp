@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "app/reader.h"
 #include "app/translations.h"
 #include "runtime/conversions.h"
+#include "runtime/safe_open.h"
 #include "session/session.h"
 #include "session/session_log.h"
 #include "session/settings.h"
@@ -42,6 +44,21 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS translations ("
     " user TEXT PRIMARY KEY, translation TEXT NOT NULL);";
 
+// Why the database at `path` must not be used, "" when it may: only a
+// regular file of the door's user (or root), reached through no link, is
+// the door's own (another program's database is never changed), or none yet.
+std::string Unsuitable(const std::string& path) {
+  if (const std::string link = platform::files::UnsafeLinkOnPath(path); !link.empty()) return link;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "";  // made by the open, as the door's own
+  if (S_ISLNK(st.st_mode)) return "is a link, not followed";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    return "belongs to user " + std::to_string(st.st_uid) + ", not to the door's";
+  }
+  return "";
+}
+
 // The session's connection, opened at its first use and kept: the files, the
 // WAL index and the prepared schema stay with it, and between changes it holds
 // no lock another node waits for (WAL readers never block a writer). A
@@ -50,8 +67,13 @@ constexpr const char* kSchema =
 class Database {
  public:
   explicit Database(std::string path) : path_(std::move(path)) {
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (const std::string why = Unsuitable(path_); !why.empty()) {
+      Fail(why);
+      return;
+    }
+    if (sqlite3_open_v2(path_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK) {
       Fail("cannot be opened");
       return;
     }
@@ -193,7 +215,13 @@ class Database {
       sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
     if (logged_) return;
     logged_ = true;
-    session_log::Write("bookmarks database " + path_ + ": " + why + "; no bookmark");
+    // Said once a session: a database that stays unusable is tried again at
+    // each use, and must not fill the log with the same line.
+    thread_local std::string said;
+    const std::string line = "bookmarks database " + path_ + ": " + why + "; no bookmark";
+    if (line == said) return;
+    said = line;
+    session_log::Write(line);
   }
 
   std::string path_;

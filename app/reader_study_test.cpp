@@ -2,9 +2,14 @@
 // whole-Bible search, bookmarks and the modern style's screens.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +221,46 @@ TEST_F(AdditionsTest, ADamagedOrUnwritableDatabaseIsOneLogLineAndNoBookmark) {
   settings::Install(s);
   View("19", "3");
   EXPECT_NE(Log().find("no/such/folder/marks.db: cannot be opened"), std::string::npos) << Log();
+}
+
+// Only the door's own regular file is used: a link (even to a database),
+// a FIFO, or a file of another user is one log line, no bookmark, and the
+// file it leads to stays as it was (no tables, no WAL).
+TEST_F(AdditionsTest, ADatabaseThatIsNotTheDoorsOwnIsLeftAlone) {
+  struct Case {
+    const char* name;
+    std::function<bool()> arrange;  // false: cannot be arranged here
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"link",
+       [] {
+         std::ofstream("other.db") << "";
+         return ::symlink("other.db", "lampwright.db") == 0;
+       },
+       "lampwright.db: is a link, not followed; no bookmark"},
+      {"fifo", [] { return ::mkfifo("lampwright.db", 0600) == 0; },
+       "lampwright.db: is not a regular file; no bookmark"},
+      {"another user's",
+       [] {
+         std::ofstream("lampwright.db") << "";
+         return ::geteuid() == 0 && ::chown("lampwright.db", 64123, 64123) == 0;
+       },
+       "lampwright.db: belongs to user 64123, not to the door's; no bookmark"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("lampwright.db");
+    std::filesystem::remove("other.db");
+    if (!c.arrange()) continue;
+    View("19", "3");
+    EXPECT_FALSE(bookmarks::Find("JOHN DOE", "testKJV")) << c.name;
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << c.name << "\n" << Log();
+    if (std::filesystem::exists("other.db")) {
+      EXPECT_EQ(std::filesystem::file_size("other.db"), 0u) << c.name;
+    }
+    std::error_code ignored;
+    EXPECT_FALSE(std::filesystem::exists("lampwright.db-wal", ignored)) << c.name;
+  }
 }
 
 TEST_F(AdditionsTest, ALockedDatabaseGivesUpAfterTheBusyTimeOut) {
