@@ -56,12 +56,9 @@ const Lines kCallinfo = {
 };
 
 struct CallinfoDoor : TextDropFileDoor {
-  explicit CallinfoDoor(const Lines& lines) : TextDropFileDoor("CALLINFO.BBS", lines) {}
-  std::string Written() {
-    DoorSession.minutesLeft = 60;
-    DoorSession.minutesUsed = 12;
-    return WrittenBy(WriteCallinfo);
-  }
+  explicit CallinfoDoor(const Lines& lines)
+      : TextDropFileDoor("CALLINFO.BBS", lines,
+                         {.writer = WriteCallinfo, .minutesLeft = 60, .minutesUsed = 12}) {}
 };
 
 TEST(Callinfo, ReadsEveryLine) {
@@ -106,11 +103,9 @@ TEST(Callinfo, WritesEveryLineBackAsRead) {
   ReadCallinfo();
   EXPECT_EQ(door.Written(), FileText(kCallinfo));
   // The time lines carry the session's figures at exit.
-  DoorSession.minutesLeft = 9;
-  DoorSession.minutesUsed = 51;
-  WriteCallinfo();
-  EXPECT_EQ(door.ReadFile("CALLINFO.BBS"),
-            FileText(Replaced(Replaced(kCallinfo, 5, "9"), 9, "51")));
+  door.exit.minutesLeft = 9;
+  door.exit.minutesUsed = 51;
+  EXPECT_EQ(door.Written(), FileText(Replaced(Replaced(kCallinfo, 5, "9"), 9, "51")));
 }
 
 TEST(Callinfo, SpeedCodes) {

@@ -78,7 +78,8 @@ const Lines kFullDoorSys = {
 
 // A door with DOOR.SYS written from `lines` and named by the session.
 struct DoorSysDoor : TextDropFileDoor {
-  explicit DoorSysDoor(const Lines& lines) : TextDropFileDoor("DOOR.SYS", lines) {}
+  explicit DoorSysDoor(const Lines& lines)
+      : TextDropFileDoor("DOOR.SYS", lines, {.writer = WriteDoorSys, .minutesLeft = 60}) {}
 };
 
 TEST(DoorSys, ReadsEveryLineOfAFullFile) {
@@ -133,10 +134,9 @@ TEST(DoorSys, ReadsEveryLineOfAFullFile) {
 TEST(DoorSys, WritesAFullFileBackWithOnlyTheMinutesLeftChanged) {
   DoorSysDoor door(kFullDoorSys);
   ReadDoorSys();
-  DoorSession.minutesLeft = 47;
-  WriteDoorSys();
+  door.exit.minutesLeft = 47;
   // Line 18 (seconds left at start) stays as the board wrote it.
-  EXPECT_EQ(door.ReadFile("DOOR.SYS"), FileText(Replaced(kFullDoorSys, 19, "47")));
+  EXPECT_EQ(door.Written(), FileText(Replaced(kFullDoorSys, 19, "47")));
 }
 
 TEST(DoorSys, WritesBackTheLengthItRead) {
@@ -145,9 +145,7 @@ TEST(DoorSys, WritesBackTheLengthItRead) {
   for (const Lines& lines : {thirtyTwo, thirtyThree}) {
     DoorSysDoor door(lines);
     ReadDoorSys();
-    DoorSession.minutesLeft = 60;
-    WriteDoorSys();
-    EXPECT_EQ(door.ReadFile("DOOR.SYS"), FileText(lines)) << lines.size();
+    EXPECT_EQ(door.Written(), FileText(lines)) << lines.size();
   }
 }
 
@@ -161,13 +159,12 @@ TEST(DoorSys, ATwentyLineFileReadsTheRestAsEmptyAndIsWrittenAs32Lines) {
   // No logon time: the time of day (the memory clock starts at 13:00:00).
   EXPECT_EQ(DoorSession.logonTime, "13:00");
   EXPECT_EQ(DoorSession.logonMinute, 780);
-  DoorSession.minutesLeft = 59;
-  WriteDoorSys();
+  door.exit.minutesLeft = 59;
   Lines expected(kFullDoorSys.begin(), kFullDoorSys.begin() + 32);
   expected[18] = "59";
   for (int line = 21; line <= 32; ++line) expected[line - 1] = "";
   for (int line : {21, 26, 28, 29, 30, 31}) expected[line - 1] = "0";
-  EXPECT_EQ(door.ReadFile("DOOR.SYS"), FileText(expected));
+  EXPECT_EQ(door.Written(), FileText(expected));
 }
 
 TEST(DoorSys, LocalPortNames) {
@@ -183,11 +180,8 @@ TEST(DoorSys, LocalPortNames) {
     EXPECT_EQ(DoorSession.comPort, 0) << c.line1;
     EXPECT_EQ(DoorSession.connectSpeed, "LOCAL") << c.line1;
     EXPECT_EQ(DoorSession.localMode, 1) << c.line1;
-    DoorSession.minutesLeft = 60;
-    WriteDoorSys();
-    Lines written = Replaced(kFullDoorSys, 1, c.writtenLine1);
     // Line 2 goes back as it was read, not as "LOCAL".
-    EXPECT_EQ(door.ReadFile("DOOR.SYS"), FileText(written)) << c.line1;
+    EXPECT_EQ(door.Written(), FileText(Replaced(kFullDoorSys, 1, c.writtenLine1))) << c.line1;
   }
 }
 
@@ -213,10 +207,7 @@ TEST(DoorSys, DatesAndGraphicsAreNormalised) {
       const bool colour = std::string(c.written) == "GR" || std::string(c.written) == "RIP";
       EXPECT_EQ(DoorSession.ansiColor, colour ? -1 : 0) << c.read;
     }
-    DoorSession.minutesLeft = 60;
-    WriteDoorSys();
-    EXPECT_EQ(door.ReadFile("DOOR.SYS"), FileText(Replaced(kFullDoorSys, c.line, c.written)))
-        << c.read;
+    EXPECT_EQ(door.Written(), FileText(Replaced(kFullDoorSys, c.line, c.written))) << c.read;
   }
 }
 
@@ -233,15 +224,14 @@ TEST(DoorSys, SessionChangesAreWrittenBack) {
   DoorSession.printerOn = -1;
   DoorSession.securityLevel = 111;
   DoorSession.errorCorrected = -1;  // only 1 is written as "Y"
-  DoorSession.minutesLeft = 0;
-  WriteDoorSys();
+  door.exit.minutesLeft = 0;
   Lines expected = kFullDoorSys;
   expected[5] = "N";
   expected[6] = "Y";
   expected[14] = "111";
   expected[18] = "0";
   expected[37] = "N";
-  EXPECT_EQ(door.ReadFile("DOOR.SYS"), FileText(expected));
+  EXPECT_EQ(door.Written(), FileText(expected));
 }
 
 TEST(DoorSys, ANumberTooWideForItsFieldIsAnOverflowAtTag30) {

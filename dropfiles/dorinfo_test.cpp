@@ -36,7 +36,7 @@ const Lines kDorinfo = {
 
 struct DorinfoDoor : TextDropFileDoor {
   explicit DorinfoDoor(const Lines& lines, const std::string& name = "DORINFO3.DEF")
-      : TextDropFileDoor(name, lines) {}
+      : TextDropFileDoor(name, lines, {.writer = WriteDorinfo, .minutesLeft = 45}) {}
 };
 
 TEST(Dorinfo, ReadsTheLinesAndSuppliesWhatTheFileLacks) {
@@ -70,24 +70,18 @@ TEST(Dorinfo, ReadsTheLinesAndSuppliesWhatTheFileLacks) {
 TEST(Dorinfo, WritesBackWithLeadingBlanksAndOnlyTheChangedValues) {
   DorinfoDoor door(kDorinfo);
   ReadDorinfo();
-  DoorSession.minutesLeft = 45;
-  WriteDorinfo();
-  EXPECT_EQ(door.ReadFile("DORINFO3.DEF"), FileText(kDorinfo));
+  EXPECT_EQ(door.Written(), FileText(kDorinfo));
 
-  DoorSession.minutesLeft = 7;
+  door.exit.minutesLeft = 7;
   DoorSession.securityLevel = 31;
-  WriteDorinfo();
-  EXPECT_EQ(door.ReadFile("DORINFO3.DEF"),
-            FileText(Replaced(Replaced(kDorinfo, 11, " 31"), 12, " 7")));
+  EXPECT_EQ(door.Written(), FileText(Replaced(Replaced(kDorinfo, 11, " 31"), 12, " 7")));
 }
 
 TEST(Dorinfo, TheThirteenthLineIsWrittenOnlyWhenItWasThere) {
   const Lines twelve(kDorinfo.begin(), kDorinfo.begin() + 12);
   DorinfoDoor door(twelve);
   ReadDorinfo();
-  DoorSession.minutesLeft = 45;
-  WriteDorinfo();
-  EXPECT_EQ(door.ReadFile("DORINFO3.DEF"), FileText(twelve));
+  EXPECT_EQ(door.Written(), FileText(twelve));
 }
 
 TEST(Dorinfo, PortZeroIsALocalSysopSession) {
@@ -98,9 +92,7 @@ TEST(Dorinfo, PortZeroIsALocalSysopSession) {
   EXPECT_EQ(DoorSession.isSysop, 1);
   EXPECT_EQ(DoorSession.connectSpeed, "LOCAL");
   EXPECT_EQ(DoorSession.lockedSpeed, "LOCAL");
-  DoorSession.minutesLeft = 45;
-  WriteDorinfo();
-  EXPECT_EQ(door.ReadFile("DORINFO3.DEF"), FileText(Replaced(kDorinfo, 4, "COM0")));
+  EXPECT_EQ(door.Written(), FileText(Replaced(kDorinfo, 4, "COM0")));
 }
 
 TEST(Dorinfo, ASpeedWithoutABlankLeavesTheSpeedEmpty) {
@@ -109,9 +101,7 @@ TEST(Dorinfo, ASpeedWithoutABlankLeavesTheSpeedEmpty) {
   // A valid port: a remote session with an empty speed.
   EXPECT_EQ(DoorSession.connectSpeed, "");
   EXPECT_EQ(DoorSession.localMode, 0);
-  DoorSession.minutesLeft = 45;
-  WriteDorinfo();
-  EXPECT_EQ(door.ReadFile("DORINFO3.DEF"), FileText(Replaced(kDorinfo, 5, "LOCAL")));
+  EXPECT_EQ(door.Written(), FileText(Replaced(kDorinfo, 5, "LOCAL")));
 }
 
 TEST(Dorinfo, NodeFromTheName) {

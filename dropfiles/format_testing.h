@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/error_testing.h"
@@ -30,22 +32,47 @@ inline Lines Replaced(Lines lines, int line, const std::string& text) {
   return lines;
 }
 
-/// An in-memory door whose text drop file `name` holds `lines` and is the
-/// session's drop file.
-class TextDropFileDoor : public MemoryDoor {
+/// A format's exit as a test runs it: the writer, and the minutes the
+/// session holds when the writer runs (the used minutes only for the formats
+/// that write them; otherwise the session's stay as they are).
+struct Exit {
+  void (*writer)() = nullptr;
+  int16_t minutesLeft = 60;
+  std::optional<int16_t> minutesUsed = std::nullopt;
+};
+
+/// An in-memory door whose drop file `name` is the session's, left through
+/// `exit`.
+class DropFileDoor : public MemoryDoor {
  public:
-  TextDropFileDoor(const std::string& name, const Lines& lines) : name_(name) {
-    WriteFile(name, FileText(lines));
-    DoorSession.dropFilePath = name;
+  DropFileDoor(std::string name, Exit exit) : exit(exit), name_(std::move(name)) {
+    DoorSession.dropFilePath = name_;
   }
-  /// Runs the format's writer and returns the file it left.
-  std::string WrittenBy(void (*writer)()) {
-    writer();
+  /// Gives the session the minutes of `exit` and runs its writer.
+  void RunExit() {
+    DoorSession.minutesLeft = exit.minutesLeft;
+    if (exit.minutesUsed) DoorSession.minutesUsed = *exit.minutesUsed;
+    exit.writer();
+  }
+  /// RunExit, then the drop file it left.
+  std::string Written() {
+    RunExit();
     return ReadFile(name_);
   }
 
+  Exit exit;
+
  private:
   std::string name_;
+};
+
+/// A DropFileDoor whose text drop file holds `lines`.
+class TextDropFileDoor : public DropFileDoor {
+ public:
+  TextDropFileDoor(const std::string& name, const Lines& lines, Exit exit = {})
+      : DropFileDoor(name, exit) {
+    WriteFile(name, FileText(lines));
+  }
 };
 
 /// A binary record of `size` bytes, filled with `fill`, written field by

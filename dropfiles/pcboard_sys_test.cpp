@@ -17,6 +17,7 @@
 
 namespace {
 
+using format_testing::DropFileDoor;
 using format_testing::Failure;
 using format_testing::FailureOf;
 using format_testing::Int16At;
@@ -29,18 +30,14 @@ using pcboard_testing::UserRecord;
 constexpr int kUserLength = 400;
 
 // PCBOARD.SYS, PCBOARD.DAT beside it, and a user file of three records.
-struct PcboardDoor : MemoryDoor {
-  explicit PcboardDoor(const std::string& sys = PcboardSys().bytes()) {
+// The exit has the time figures as they were at the start.
+struct PcboardDoor : DropFileDoor {
+  explicit PcboardDoor(const std::string& sys = PcboardSys().bytes())
+      : DropFileDoor("PCBOARD.SYS",
+                     {.writer = WritePcboardSys, .minutesLeft = 60, .minutesUsed = 5}) {
     WriteFile("PCBOARD.SYS", sys);
     WriteFile("PCBOARD.DAT", PcboardDat("USERS"));
     WriteFile("USERS", UserFile());
-    DoorSession.dropFilePath = "PCBOARD.SYS";
-  }
-  // The exit with the time figures as they were at the start.
-  void Write() {
-    DoorSession.minutesLeft = 60;
-    DoorSession.minutesUsed = 5;
-    WritePcboardSys();
   }
   std::string Record(int number) const {
     return ReadFile("USERS").substr((number - 1) * kUserLength, kUserLength);
@@ -72,7 +69,7 @@ TEST(PcboardSys, NothingChangedWritesBothRecordsBackByteForByte) {
   PcboardDoor door;
   const std::string users = door.ReadFile("USERS");
   ReadPcboardSys();
-  door.Write();
+  door.RunExit();
   EXPECT_EQ(door.ReadFile("PCBOARD.SYS"), PcboardSys().bytes());
   EXPECT_EQ(door.ReadFile("USERS"), users);
 }
@@ -119,7 +116,7 @@ TEST(PcboardSys, FlagsAreYesOnlyWhenExactlyMinusOne) {
     ReadPcboardSys();
     EXPECT_EQ(DoorSession.callerAlarm, c.value) << c.flag;
     EXPECT_EQ(DoorSession.errorCorrected, c.value == -1 ? 1 : 0) << c.flag;
-    door.Write();
+    door.RunExit();
     // The caller alarm is written from the session; error-corrected as read.
     EXPECT_EQ(door.ReadFile("PCBOARD.SYS"), PcboardSys().Text(6, c.written).Text(9, c.flag).bytes())
         << c.flag;
@@ -147,7 +144,7 @@ TEST(PcboardSys, LocalSpeedMakesALocalSession) {
   ApplyCommonRules();
   EXPECT_EQ(DoorSession.connectSpeed, "LOCAL");
   EXPECT_EQ(DoorSession.localMode, 1);
-  door.Write();
+  door.RunExit();
   EXPECT_EQ(door.ReadFile("PCBOARD.SYS"), PcboardSys().Field(18, 5, "local").bytes());
 }
 

@@ -53,11 +53,8 @@ const Lines kSfdoors = {
 };
 
 struct SfdoorsDoor : TextDropFileDoor {
-  explicit SfdoorsDoor(const Lines& lines) : TextDropFileDoor("SFDOORS.DAT", lines) {}
-  std::string Written() {
-    DoorSession.minutesLeft = 60;
-    return WrittenBy(WriteSfdoors);
-  }
+  explicit SfdoorsDoor(const Lines& lines)
+      : TextDropFileDoor("SFDOORS.DAT", lines, {.writer = WriteSfdoors, .minutesLeft = 60}) {}
 };
 
 TEST(Sfdoors, ReadsEveryLine) {
@@ -93,11 +90,9 @@ TEST(Sfdoors, WritesEveryLineBackAsRead) {
   SfdoorsDoor door(kSfdoors);
   ReadSfdoors();
   EXPECT_EQ(door.Written(), FileText(kSfdoors));
-  DoorSession.minutesLeft = 0;
+  door.exit.minutesLeft = 0;
   DoorSession.errorCorrected = -1;  // only 1 is "TRUE"
-  WriteSfdoors();
-  EXPECT_EQ(door.ReadFile("SFDOORS.DAT"),
-            FileText(Replaced(Replaced(kSfdoors, 7, "0"), 21, "FALSE")));
+  EXPECT_EQ(door.Written(), FileText(Replaced(Replaced(kSfdoors, 7, "0"), 21, "FALSE")));
 }
 
 TEST(Sfdoors, SpeedZeroIsLocalAndGoesBackAsZero) {

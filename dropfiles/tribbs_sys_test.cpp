@@ -38,11 +38,8 @@ const Lines kTribbs = {
 };
 
 struct TribbsDoor : TextDropFileDoor {
-  explicit TribbsDoor(const Lines& lines) : TextDropFileDoor("TRIBBS.SYS", lines) {}
-  std::string Written() {
-    DoorSession.minutesLeft = 60;
-    return WrittenBy(WriteTribbs);
-  }
+  explicit TribbsDoor(const Lines& lines)
+      : TextDropFileDoor("TRIBBS.SYS", lines, {.writer = WriteTribbs, .minutesLeft = 60}) {}
 };
 
 TEST(Tribbs, ReadsEveryLine) {

@@ -14,6 +14,7 @@ using format_testing::FailureOf;
 using format_testing::FileText;
 using format_testing::Lines;
 using format_testing::Replaced;
+using format_testing::TextDropFileDoor;
 
 // The DOOR.SYS beside USERINFO.DAT: 32 lines.
 const Lines kDoorSys = {
@@ -73,21 +74,15 @@ const Lines kUserinfo = {
     "06-09-93",            // 19 last new-files scan
 };
 
-struct UserinfoDoor : MemoryDoor {
-  UserinfoDoor(const Lines& userinfo, const Lines& doorSys = kDoorSys) {
+struct UserinfoDoor : TextDropFileDoor {
+  UserinfoDoor(const Lines& userinfo, const Lines& doorSys = kDoorSys)
+      : TextDropFileDoor("USERINFO.DAT", userinfo, {.writer = WriteUserinfo, .minutesLeft = 45}) {
     WriteFile("DOOR.SYS", FileText(doorSys));
-    WriteFile("USERINFO.DAT", FileText(userinfo));
-    DoorSession.dropFilePath = "USERINFO.DAT";
   }
   // The start-up path: both readers, then the common rules.
   void Read() {
     ReadDropFile();
     ApplyCommonRules();
-  }
-  std::string Written() {
-    DoorSession.minutesLeft = 45;
-    WriteUserinfo();
-    return ReadFile("USERINFO.DAT");
   }
 };
 
@@ -117,10 +112,9 @@ TEST(Userinfo, WritesItsOwnLinesBackAndLeavesDoorSysAlone) {
   UserinfoDoor door(kUserinfo);
   door.Read();
   EXPECT_EQ(door.Written(), FileText(kUserinfo));
-  DoorSession.minutesLeft = 3;
+  door.exit.minutesLeft = 3;
   DoorSession.errorCorrected = 0;
-  WriteUserinfo();
-  EXPECT_EQ(door.ReadFile("USERINFO.DAT"), FileText(Replaced(Replaced(kUserinfo, 8, "3"), 5, "N")));
+  EXPECT_EQ(door.Written(), FileText(Replaced(Replaced(kUserinfo, 8, "3"), 5, "N")));
   EXPECT_EQ(door.ReadFile("DOOR.SYS"), FileText(kDoorSys));
 }
 

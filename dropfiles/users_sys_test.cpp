@@ -12,6 +12,7 @@
 
 namespace {
 
+using format_testing::DropFileDoor;
 using format_testing::Failure;
 using format_testing::FailureOf;
 using format_testing::RecordBuilder;
@@ -58,18 +59,13 @@ RecordBuilder UsersSys(int version = 1400, const std::string& aliasFlag = "1") {
 }
 
 // USERS.SYS beside its PCBOARD.SYS and PCBOARD.DAT, and the user file.
-struct UsersSysDoor : MemoryDoor {
-  explicit UsersSysDoor(const std::string& users = UsersSys().bytes()) {
+struct UsersSysDoor : DropFileDoor {
+  explicit UsersSysDoor(const std::string& users = UsersSys().bytes())
+      : DropFileDoor("USERS.SYS", {.writer = WriteUsersSys, .minutesLeft = 60, .minutesUsed = 5}) {
     WriteFile("USERS.SYS", users);
     WriteFile("PCBOARD.SYS", PcboardSys().bytes());
     WriteFile("PCBOARD.DAT", PcboardDat("USERS"));
     WriteFile("USERS", UserFile());
-    DoorSession.dropFilePath = "USERS.SYS";
-  }
-  void Write() {
-    DoorSession.minutesLeft = 60;
-    DoorSession.minutesUsed = 5;
-    WriteUsersSys();
   }
   std::string Record(int number) const {
     return ReadFile("USERS").substr((number - 1) * kUserLength, kUserLength);
@@ -127,7 +123,7 @@ TEST(UsersSys, WritesTheExitFieldsAndKeepsEveryOtherByte) {
     UsersSysDoor door(users.bytes());
     ReadUsersSys();
     door.system.SetClock(1993, 6, 11, 14, 5, 0);
-    door.Write();
+    door.RunExit();
     EXPECT_EQ(door.ReadFile("USERS.SYS"), UsersSysAtExit(users).bytes());
     EXPECT_EQ(door.ReadFile("PCBOARD.SYS"), PcboardSys().bytes());
     // The user record takes the caller's values from USERS.SYS: here the city.
