@@ -21,6 +21,7 @@
 #include "runtime/files.h"
 #include "session/session.h"
 #include "session/session_log.h"
+#include "session/settings.h"
 #include "startup/startup.h"
 
 ReaderStateRecord ReaderState;
@@ -235,8 +236,8 @@ std::string DescribeSession() {
 // A caller's session serves its sysop console on the node's socket.
 void ServeTheConsole() {
   if (DoorSession.localMode == 1) return;
-  const std::string problem =
-      platform::Current().ServeConsole(DoorSession.nodeNumber, DescribeSession);
+  const std::string problem = platform::Current().ServeConsole(
+      DoorSession.nodeNumber, settings::Current().runtime, DescribeSession);
   if (!problem.empty()) session_log::Write("no console socket: " + problem);
 }
 

@@ -10,6 +10,7 @@
 #include "machine/system_linux.h"
 #include "platform/signals.h"
 #include "serial/linux_line.h"
+#include "session/settings.h"
 #include "startup/run_door.h"
 
 namespace {
@@ -49,14 +50,17 @@ constexpr const char kUsage[] =
     "  LAMPWRIGHT_CONSOLE   a terminal to show the sysop's console on (/dev/pts/N),\n"
     "                       or none\n"
     "  LAMPWRIGHT_DRIVE_C   the directory the C: drive of DOS paths stands for\n"
-    "  SHELL                the sysop's shell (F5)\n"
+    "  SHELL                the sysop's shell (F5); on an attached console, the\n"
+    "                       shell of the one who runs lampwright console\n"
     "  XDG_RUNTIME_DIR      the console sockets are in $XDG_RUNTIME_DIR/lampwright,\n"
-    "                       else in run/ of the door's directory\n"
+    "                       else in run/ of the door's directory, unless\n"
+    "                       lampwright.ini's runtime names their folder\n"
     "  PCBDRIVE PCBDIR PCBNODE WCNODEID   replaced in the drop file's path\n"
     "\n"
     "Settings: lampwright.ini in the door's directory (style, charset,\n"
-    "translations, bookmarks, board_name, sysop_first_name, sysop_last_name);\n"
-    "see lampwright.ini.sample. Failures: GHOUSE.ERR and lampwright.log there.\n";
+    "translations, bookmarks, board_name, sysop_first_name, sysop_last_name,\n"
+    "runtime); see lampwright.ini.sample. Failures: GHOUSE.ERR and lampwright.log\n"
+    "there.\n";
 
 }  // namespace
 
@@ -72,7 +76,13 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(first, "console") == 0) {
-      return platform::RunConsoleCommand(std::vector<std::string>(argv + 2, argv + argc));
+      // lampwright.ini may name the folder of the console sockets.
+      std::unique_ptr<platform::System> system =
+          platform::MakeLinuxSystem(argc, argv, serial::LinuxLineDriver());
+      platform::SetCurrent(system.get());
+      const std::string runtime = settings::Load().runtime;
+      platform::SetCurrent(nullptr);
+      return platform::RunConsoleCommand(std::vector<std::string>(argv + 2, argv + argc), runtime);
     }
   }
   std::string failure;

@@ -9,7 +9,8 @@ namespace platform {
 
 /// `arguments` are the words after "console": none lists the nodes whose
 /// door runs; a node number attaches this terminal to that node's sysop
-/// console. Returns the exit code.
-int RunConsoleCommand(const std::vector<std::string>& arguments);
+/// console. `runtime` is the settings' folder of the console sockets ("" for
+/// the default). Returns the exit code.
+int RunConsoleCommand(const std::vector<std::string>& arguments, const std::string& runtime = "");
 
 }  // namespace platform

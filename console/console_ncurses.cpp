@@ -310,6 +310,11 @@ void Console::Present(LocalScreen& screen) {
   Pump();  // notices a resize before drawing
   bool changed = redrawAll_ || screen.AnyDirty();
   if (changed) {
+    if (redrawAll_ && !note_.empty() && LINES > LocalScreen::kRows) {
+      wattrset(stdscr, A_NORMAL);
+      mvwaddnstr(stdscr, LocalScreen::kRows, 0, note_.c_str(), COLS);
+      wclrtoeol(stdscr);
+    }
     for (int row = 1; row <= LocalScreen::kRows; ++row) {
       for (int column = 1; column <= LocalScreen::kColumns; ++column) {
         if (redrawAll_ || screen.Dirty(row, column)) DrawCell(screen, row, column);

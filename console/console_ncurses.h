@@ -48,6 +48,12 @@ class Console {
   /// Delivers the control character `code` as a key of its own (the BIOS
   /// would give nothing for it): the attached console's detach key.
   void PassControlKey(int code) { passedControl_ = code; }
+  /// A line of plain ASCII shown below the 25 rows when the terminal has
+  /// room for it (the attached console's "node 1 runs as bbs").
+  void SetNote(const std::string& note) {
+    note_ = note;
+    redrawAll_ = true;
+  }
   /// Runs `shell` interactively on this terminal with ncurses suspended;
   /// false when it cannot be started.
   bool RunShell(const std::string& shell);
@@ -75,6 +81,7 @@ class Console {
   int cursorShown_ = -1;
   std::deque<std::string> keys_;
   int passedControl_ = -1;
+  std::string note_;
 };
 
 }  // namespace platform

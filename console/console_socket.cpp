@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,63 +31,135 @@ constexpr int kListWaitMs = 2000;
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// A socket address for `path`. A path longer than sun_path holds is reached
-// through its folder's descriptor (/proc/self/fd/N/name), kept open in
-// `folderFd` until the caller has bound or connected.
-bool AddressOf(const std::string& path, sockaddr_un* address, int* folderFd) {
-  *folderFd = -1;
-  std::memset(address, 0, sizeof *address);
-  address->sun_family = AF_UNIX;
-  std::string name = path;
-  if (name.size() >= sizeof address->sun_path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return false;
-    *folderFd = ::open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (*folderFd < 0) return false;
-    name = "/proc/self/fd/" + std::to_string(*folderFd) + path.substr(slash);
-    if (name.size() >= sizeof address->sun_path) return false;
-  }
-  std::memcpy(address->sun_path, name.c_str(), name.size() + 1);
-  return true;
+// A folder that anyone but its owner (and root) can write lets them replace
+// what is in it.
+bool OthersCanWrite(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// The address of `name` in the folder open as `folderFd`: the kernel finds the
+// socket through that descriptor, never through the folder's path again.
+sockaddr_un AddressIn(int folderFd, const std::string& name) {
+  sockaddr_un address;
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  const std::string path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  return address;
 }
 
-// Connects to the socket at `path`; the descriptor, or -1 with errno set.
-int ConnectTo(const std::string& path, bool nonBlocking) {
-  sockaddr_un address;
-  int folderFd;
-  if (!AddressOf(path, &address, &folderFd)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
+// Connects to the socket `name` in the folder open as `folderFd`; the
+// descriptor, or -1 with errno set.
+int ConnectIn(int folderFd, const std::string& name, bool nonBlocking) {
+  const sockaddr_un address = AddressIn(folderFd, name);
   int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     const int error = errno;
     ::close(fd);
     fd = -1;
     errno = error;
   }
-  if (folderFd >= 0) {
-    const int error = errno;
-    ::close(folderFd);
+  return fd;
+}
+
+std::string SocketName(int node) { return "node" + std::to_string(node) + ".sock"; }
+
+}  // namespace
+
+std::string UserName(unsigned uid) {
+  std::vector<char> buffer(4096);
+  passwd entry;
+  passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return Visible(found->pw_name);
+  }
+  return "user " + std::to_string(uid);
+}
+
+int OpenConsoleFolder(const std::string& folder, bool make, std::string* why) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty() || path[0] != '/') {
+    char* here = ::getcwd(nullptr, 0);
+    path = std::string(here != nullptr ? here : "") + "/" + path;
+    std::free(here);
+  }
+  const size_t slash = path.rfind('/');
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") {
+    *why = folder + " cannot be the console folder";
+    return -1;
+  }
+  char* resolved = ::realpath(parent.c_str(), nullptr);
+  if (resolved == nullptr) {
+    *why = Errno(parent);
+    return -1;
+  }
+  const std::string real = resolved;
+  std::free(resolved);
+  // Every folder above: one that others can write lets them move the path's
+  // folders away, unless its sticky bit keeps them to their own entries.
+  for (std::string above = real; above != "/";) {
+    above = above.substr(0, std::max<size_t>(above.rfind('/'), 1));
+    struct stat st;
+    if (::stat(above.c_str(), &st) == 0 && OthersCanWrite(st) && (st.st_mode & S_ISVTX) == 0) {
+      *why = folder + " is unsafe: other users can write " + above + " above it";
+      return -1;
+    }
+  }
+  const int parentFd = ::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (parentFd < 0 || ::fstat(parentFd, &st) != 0) {
+    *why = Errno(real);
+    if (parentFd >= 0) ::close(parentFd);
+    return -1;
+  }
+  // The folder's own directory: anyone who can write it (sticky or not) could
+  // have made the folder, or replace it between two looks.
+  if (OthersCanWrite(st)) {
+    ::close(parentFd);
+    *why = folder + " is unsafe: other users can write " + real + ", which holds it";
+    return -1;
+  }
+  if (make && ::mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST) {
+    *why = Errno("cannot make the console folder " + folder);
+    ::close(parentFd);
+    return -1;
+  }
+  const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int error = errno;
+  const bool link = fd < 0 && ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(st.st_mode);
+  ::close(parentFd);
+  if (fd < 0) {
+    *why = link               ? folder + " is a link, not a folder"
+           : error == ENOTDIR ? folder + " is not a folder"
+                              : folder + ": " + std::strerror(error);
     errno = error;
+    return -1;
   }
   return fd;
 }
 
+namespace {
+
 // The folder made or checked: a directory of the door's user (never a link),
-// mode 0700 so that nobody else reaches the sockets in it.
-std::string PrepareFolder(const std::string& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Errno("cannot make the console folder " + folder);
-  }
+// mode 0700 so that nobody else reaches the sockets in it. Its descriptor, or
+// -1 and why not.
+int PrepareFolder(const std::string& folder, std::string* why) {
+  const int fd = OpenConsoleFolder(folder, true, why);
+  if (fd < 0) return -1;
   struct stat st;
-  if (::lstat(folder.c_str(), &st) != 0) return Errno(folder);
-  if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
-  if (st.st_uid != ::geteuid()) return folder + " belongs to another user";
-  if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
-    return Errno("cannot make " + folder + " private");
+  if (::fstat(fd, &st) != 0) {
+    *why = Errno(folder);
+  } else if (st.st_uid != ::geteuid()) {
+    *why = folder + " belongs to " + UserName(st.st_uid) + ", not to the door's user";
+  } else if ((st.st_mode & 0777) != 0700 && ::fchmod(fd, 0700) != 0) {
+    *why = Errno("cannot make " + folder + " private");
+  } else {
+    return fd;
   }
-  return "";
+  ::close(fd);
+  return -1;
 }
 
 bool PeerMayAttach(int fd) {
@@ -125,7 +198,8 @@ std::string ScreenPacket(const LocalScreen& screen) {
 
 }  // namespace
 
-std::string ConsoleFolder(const std::string& xdgRuntimeDir) {
+std::string ConsoleFolder(const std::string& xdgRuntimeDir, const std::string& setting) {
+  if (!setting.empty()) return setting;
   if (!xdgRuntimeDir.empty()) return xdgRuntimeDir + "/lampwright";
   char* here = ::getcwd(nullptr, 0);
   std::string folder = here != nullptr ? std::string(here) + "/run" : std::string("run");
@@ -142,49 +216,56 @@ std::string ConsoleSocketPath(const std::string& folder, int node) {
 ConsoleServer::~ConsoleServer() {
   Detach();
   for (int fd : pending_) ::close(fd);
-  if (listenFd_ < 0) return;
-  ::close(listenFd_);
-  // Removed only while it is still the one this door made: a door that took
-  // over a stale socket's name keeps its own.
-  struct stat st;
-  if (::lstat(path_.c_str(), &st) == 0 && st.st_ino == socketInode_) ::unlink(path_.c_str());
+  if (listenFd_ >= 0) {
+    ::close(listenFd_);
+    // Removed only while it is still the one this door made: a door that
+    // took over a stale socket's name keeps its own.
+    struct stat st;
+    const std::string name = SocketName(node_);
+    if (::fstatat(folderFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_ino == socketInode_) {
+      ::unlinkat(folderFd_, name.c_str(), 0);
+    }
+  }
+  if (folderFd_ >= 0) ::close(folderFd_);
 }
 
 std::string ConsoleServer::Serve(const std::string& folder, int node,
                                  std::function<std::string()> describe) {
   if (listenFd_ >= 0) return "";
-  std::string problem = PrepareFolder(folder);
-  if (!problem.empty()) return problem;
+  std::string problem;
+  const int folderFd = PrepareFolder(folder, &problem);
+  if (folderFd < 0) return problem;
   path_ = ConsoleSocketPath(folder, node);
   node_ = node;
   describe_ = std::move(describe);
-  sockaddr_un address;
-  int folderFd;
-  if (!AddressOf(path_, &address, &folderFd)) return path_ + ": the path is too long";
+  const std::string name = SocketName(node);
+  const sockaddr_un address = AddressIn(folderFd, name);
   int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    if (folderFd >= 0) ::close(folderFd);
+    ::close(folderFd);
     return Errno("cannot make the console socket");
   }
   auto bindIt = [&] {
     const mode_t old = ::umask(0177);  // the socket is made 0600
-    const int result = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int result = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     const int error = errno;
     ::umask(old);
     errno = error;
     return result == 0;
   };
   bool bound = bindIt();
+  struct stat st;
   if (!bound && errno == EADDRINUSE) {
     // A socket of that name is there: a door still running serves it (this
     // node's door started twice), or a killed door left it behind.
-    int probe = ConnectTo(path_, true);
-    struct stat st;
+    int probe = ConnectIn(folderFd, name, true);
     if (probe >= 0 || errno == EAGAIN) {
       if (probe >= 0) ::close(probe);
       problem = path_ + " is served by another door of node " + std::to_string(node);
-    } else if (::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
-               st.st_uid == ::geteuid() && ::unlink(path_.c_str()) == 0) {
+    } else if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid() &&
+               ::unlinkat(folderFd, name.c_str(), 0) == 0) {
       bound = bindIt();
     } else {
       problem = path_ + " is in the way (not a socket of the door's user)";
@@ -192,14 +273,13 @@ std::string ConsoleServer::Serve(const std::string& folder, int node,
   }
   if (bound && ::listen(fd, 4) != 0) bound = false;
   if (!bound && problem.empty()) problem = Errno("cannot serve the console on " + path_);
-  if (folderFd >= 0) ::close(folderFd);
   if (!bound) {
     ::close(fd);
+    ::close(folderFd);
     return problem;
   }
-  ::chmod(path_.c_str(), 0600);
-  struct stat st;
-  socketInode_ = ::lstat(path_.c_str(), &st) == 0 ? st.st_ino : 0;
+  socketInode_ = ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_ino : 0;
+  folderFd_ = folderFd;
   listenFd_ = fd;
   return "";
 }
@@ -342,62 +422,73 @@ bool ConsoleServer::RunShell() {
 
 // --- The sysop's side: lampwright console -------------------------------------
 
-namespace {
+std::string Visible(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  auto hex = [](unsigned value) { return std::string{kHex[(value >> 4) & 15], kHex[value & 15]}; };
+  std::string shown;
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {  // C0 and DEL: ^[ for ESC, ^? for DEL
+      shown += '^';
+      shown += static_cast<char>(byte ^ 0x40);
+      ++i;
+      continue;
+    }
+    if (byte < 0x80) {
+      shown += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    // A well-formed UTF-8 character passes, except the C1 controls U+0080 to
+    // U+009F; any other byte from 0x80 up is shown as \xNN.
+    const size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                          : byte >= 0xE0 && byte <= 0xEF ? 3
+                          : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                         : 0;
+    bool valid = length > 0 && i + length <= text.size();
+    uint32_t code = length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (valid && length == 3) valid = code >= 0x800 && (code < 0xD800 || code > 0xDFFF);
+    if (valid && length == 4) valid = code >= 0x10000 && code <= 0x10FFFF;
+    if (!valid) {
+      shown += "\\x" + hex(byte);
+      ++i;
+    } else if (code <= 0x9F) {
+      shown += "\\u00" + hex(code);
+      i += length;
+    } else {
+      shown.append(text, i, length);
+      i += length;
+    }
+  }
+  return shown;
+}
 
-struct NodeInfo {
-  std::string caller, where, minutes;
-};
-
-std::vector<std::string> Split(const std::string& text, char separator) {
+NodeListing ParseListing(const std::string& packet) {
+  NodeListing listing;
+  if (packet.size() < 2 || packet[0] != 'I') return listing;
   std::vector<std::string> parts;
-  size_t from = 0;
+  size_t from = 1;
   for (;;) {
-    const size_t at = text.find(separator, from);
-    parts.push_back(text.substr(from, at - from));
-    if (at == std::string::npos) return parts;
+    const size_t at = packet.find('\t', from);
+    parts.push_back(packet.substr(from, at == std::string::npos ? at : at - from));
+    if (at == std::string::npos) break;
     from = at + 1;
   }
+  parts.resize(4);
+  listing.valid = true;
+  listing.caller = Visible(parts[1]);
+  listing.where = Visible(parts[2]);
+  listing.minutes = Visible(parts[3]);
+  return listing;
 }
 
-int ListNodes(const std::string& folder) {
-  std::map<int, NodeInfo> nodes;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      int node = 0;
-      char tail[8] = {};
-      if (std::sscanf(entry->d_name, "node%d.soc%1s", &node, tail) != 2 || tail[0] != 'k') {
-        continue;
-      }
-      int fd = ConnectTo(ConsoleSocketPath(folder, node), false);
-      if (fd < 0) continue;  // left behind by a door that was killed
-      ::send(fd, "L", 1, MSG_NOSIGNAL);
-      pollfd wait = {fd, POLLIN, 0};
-      char buffer[kMaxPacket];
-      ssize_t got = ::poll(&wait, 1, kListWaitMs) > 0 ? ::recv(fd, buffer, sizeof buffer, 0) : -1;
-      ::close(fd);
-      if (got <= 1 || buffer[0] != 'I') continue;
-      std::vector<std::string> parts =
-          Split(std::string(buffer + 1, static_cast<size_t>(got - 1)), '\t');
-      parts.resize(4);
-      nodes[node] = {parts[1], parts[2], parts[3]};
-    }
-    ::closedir(dir);
-  }
-  if (nodes.empty()) {
-    std::printf("No node's door is running (console sockets are looked for in %s).\n",
-                folder.c_str());
-    return 0;
-  }
-  std::printf("%-5s %-26s %-28s %s\n", "Node", "Caller", "Where", "Minutes left");
-  for (const auto& [node, info] : nodes) {
-    std::printf("%-5d %-26s %-28s %s\n", node, info.caller.c_str(), info.where.c_str(),
-                info.minutes.c_str());
-  }
-  return 0;
-}
-
-void ApplyScreen(const std::string& packet, LocalScreen& screen, int* bells) {
-  if (packet.size() != kScreenPacket) return;
+bool ApplyScreenPacket(const std::string& packet, LocalScreen& screen, int* bells) {
+  if (packet.size() != kScreenPacket || packet[0] != 'S') return false;
   size_t at = 1;
   for (int row = 1; row <= LocalScreen::kRows; ++row) {
     for (int column = 1; column <= LocalScreen::kColumns; ++column) {
@@ -411,6 +502,107 @@ void ApplyScreen(const std::string& packet, LocalScreen& screen, int* bells) {
   const int bell = static_cast<uint8_t>(packet[at + 3]);
   if (*bells >= 0 && bell != *bells) screen.Teletype(7);
   *bells = bell;
+  return true;
+}
+
+std::string ConnectToDoor(int folderFd, const std::string& folder, int node, int* fd,
+                          unsigned* doorUser) {
+  *fd = -1;
+  const std::string name = SocketName(node);
+  const std::string path = ConsoleSocketPath(folder, node);
+  struct stat folderStat, socketStat;
+  if (::fstat(folderFd, &folderStat) != 0) return Errno(folder);
+  if (OthersCanWrite(folderStat)) return folder + " is unsafe: other users can write it";
+  if (::fstatat(folderFd, name.c_str(), &socketStat, AT_SYMLINK_NOFOLLOW) != 0) {
+    return "node " + std::to_string(node) + " has no running door (" + path + ": " +
+           std::strerror(errno) + ")";
+  }
+  if (!S_ISSOCK(socketStat.st_mode)) return path + " is not a socket";
+  if (socketStat.st_uid != folderStat.st_uid) {
+    return path + " belongs to " + UserName(socketStat.st_uid) + " but its folder to " +
+           UserName(folderStat.st_uid);
+  }
+  const int connected = ConnectIn(folderFd, name, false);
+  if (connected < 0) {
+    return "node " + std::to_string(node) + " has no running door (" + path + ": " +
+           std::strerror(errno) + ")";
+  }
+  ucred peer;
+  socklen_t length = sizeof peer;
+  std::string refusal;
+  if (::getsockopt(connected, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+    refusal = Errno("cannot tell who serves " + path);
+  } else if (peer.uid != socketStat.st_uid) {
+    refusal = path + " is served by a process of " + UserName(peer.uid) + ", not of its owner " +
+              UserName(socketStat.st_uid);
+  } else if (::geteuid() != 0 && peer.uid != ::geteuid()) {
+    refusal = "node " + std::to_string(node) + " runs as " + UserName(peer.uid) +
+              "; only that user and root attach to it";
+  }
+  if (!refusal.empty()) {
+    ::close(connected);
+    return refusal;
+  }
+  *fd = connected;
+  *doorUser = peer.uid;
+  return "";
+}
+
+namespace {
+
+void Refuse(const std::string& why) {
+  std::fprintf(stderr, "lampwright console: %s\n", why.c_str());
+}
+
+int ListNodes(const std::string& folder) {
+  struct Row {
+    NodeListing listing;
+    unsigned user;
+  };
+  std::map<int, Row> nodes;
+  std::string why;
+  const int folderFd = OpenConsoleFolder(folder, false, &why);
+  if (folderFd < 0 && errno != ENOENT) {
+    Refuse(why);
+    return 1;
+  }
+  DIR* dir = folderFd >= 0 ? ::fdopendir(::dup(folderFd)) : nullptr;
+  while (dirent* entry = dir != nullptr ? ::readdir(dir) : nullptr) {
+    int node = 0;
+    if (std::sscanf(entry->d_name, "node%d.sock", &node) != 1 || node < 1 ||
+        SocketName(node) != entry->d_name) {
+      continue;
+    }
+    int fd;
+    unsigned user = 0;
+    why = ConnectToDoor(folderFd, folder, node, &fd, &user);
+    if (fd < 0) {
+      // A socket left behind by a door that was killed is no refusal.
+      if (why.find("has no running door") == std::string::npos) Refuse(why);
+      continue;
+    }
+    ::send(fd, "L", 1, MSG_NOSIGNAL);
+    pollfd wait = {fd, POLLIN, 0};
+    char buffer[kMaxPacket];
+    ssize_t got = ::poll(&wait, 1, kListWaitMs) > 0 ? ::recv(fd, buffer, sizeof buffer, 0) : -1;
+    ::close(fd);
+    NodeListing listing =
+        ParseListing(got > 0 ? std::string(buffer, static_cast<size_t>(got)) : "");
+    if (listing.valid) nodes[node] = {listing, user};
+  }
+  if (dir != nullptr) ::closedir(dir);
+  if (folderFd >= 0) ::close(folderFd);
+  if (nodes.empty()) {
+    std::printf("No node's door is running (console sockets are looked for in %s).\n",
+                Visible(folder).c_str());
+    return 0;
+  }
+  std::printf("%-5s %-26s %-28s %-12s %s\n", "Node", "Caller", "Where", "Minutes left", "Runs as");
+  for (const auto& [node, row] : nodes) {
+    std::printf("%-5d %-26s %-28s %-12s %s\n", node, row.listing.caller.c_str(),
+                row.listing.where.c_str(), row.listing.minutes.c_str(), UserName(row.user).c_str());
+  }
+  return 0;
 }
 
 // F5 from the door: the sysop's own shell (SHELL, else /bin/sh) runs on this
@@ -424,13 +616,24 @@ void RunSysopShell(Console& console, int fd) {
 }
 
 int Attach(const std::string& folder, int node) {
-  const std::string path = ConsoleSocketPath(folder, node);
-  int fd = ConnectTo(path, false);
+  std::string why;
+  const int folderFd = OpenConsoleFolder(folder, false, &why);
+  int fd = -1;
+  unsigned user = 0;
+  if (folderFd >= 0) {
+    why = ConnectToDoor(folderFd, folder, node, &fd, &user);
+    ::close(folderFd);
+  } else if (errno == ENOENT) {
+    why = "node " + std::to_string(node) + " has no running door (" + folder + ": " +
+          std::strerror(ENOENT) + ")";
+  }
   if (fd < 0) {
-    std::fprintf(stderr, "lampwright console: node %d has no running door (%s: %s)\n", node,
-                 path.c_str(), std::strerror(errno));
+    Refuse(Visible(why));
     return 1;
   }
+  // Root attaches to the doors of every user: it is told whose this is.
+  const std::string runsAs = user != ::geteuid() ? " (it runs as " + UserName(user) + ")" : "";
+  if (!runsAs.empty()) std::printf("Node %d runs as %s.\n", node, UserName(user).c_str());
   ::send(fd, "A", 1, MSG_NOSIGNAL);
   Console console;
   if (!console.Start("/dev/tty")) {
@@ -439,6 +642,8 @@ int Attach(const std::string& folder, int node) {
     return 1;
   }
   console.PassControlKey(kDetachKey);
+  if (!runsAs.empty())
+    console.SetNote("Node " + std::to_string(node) + " runs as " + UserName(user) + ".");
   LocalScreen screen;
   int bells = -1;
   std::string farewell;
@@ -449,11 +654,11 @@ int Attach(const std::string& folder, int node) {
       bool closed = false;
       const std::string packet = Receive(fd, &closed);
       if (closed) {
-        farewell = "Node " + std::to_string(node) + "'s session has ended.";
+        farewell = "Node " + std::to_string(node) + "'s session has ended" + runsAs + ".";
         break;
       }
       if (packet.empty()) break;
-      if (packet[0] == 'S') ApplyScreen(packet, screen, &bells);
+      if (packet[0] == 'S') ApplyScreenPacket(packet, screen, &bells);
       if (packet[0] == 'H') RunSysopShell(console, fd);
       if (packet[0] == 'T') {
         farewell = "Node " + std::to_string(node) +
@@ -466,7 +671,7 @@ int Attach(const std::string& folder, int node) {
          key = console.ReadKey()) {
       if (key == std::string(1, static_cast<char>(kDetachKey))) {
         ::send(fd, "D", 1, MSG_NOSIGNAL);
-        farewell = "Detached from node " + std::to_string(node) + "; its session goes on.";
+        farewell = "Detached from node " + std::to_string(node) + runsAs + "; its session goes on.";
         break;
       }
       const std::string packet = "K" + key;
@@ -482,9 +687,9 @@ int Attach(const std::string& folder, int node) {
 
 }  // namespace
 
-int RunConsoleCommand(const std::vector<std::string>& arguments) {
+int RunConsoleCommand(const std::vector<std::string>& arguments, const std::string& runtime) {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  const std::string folder = ConsoleFolder(xdg != nullptr ? xdg : "");
+  const std::string folder = ConsoleFolder(xdg != nullptr ? xdg : "", runtime);
   if (arguments.empty()) return ListNodes(folder);
   char* end = nullptr;
   const long node = std::strtol(arguments[0].c_str(), &end, 10);

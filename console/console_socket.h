@@ -28,11 +28,48 @@
 
 namespace platform {
 
-/// The runtime folder: $XDG_RUNTIME_DIR/lampwright when `xdgRuntimeDir` is
-/// not empty, else run/ in the current (the door's) directory.
-std::string ConsoleFolder(const std::string& xdgRuntimeDir);
+/// The runtime folder: `setting` (the settings' runtime) when it is not
+/// empty, else $XDG_RUNTIME_DIR/lampwright when `xdgRuntimeDir` is not empty,
+/// else run/ in the current (the door's) directory.
+std::string ConsoleFolder(const std::string& xdgRuntimeDir, const std::string& setting = "");
 /// The socket of `node` in `folder`.
 std::string ConsoleSocketPath(const std::string& folder, int node);
+
+/// Opens the runtime folder (made 0700 first with `make`) without following
+/// a link, refusing one that another user could have made or replaced: a
+/// link, or a folder in a directory that anyone but its owner and root can
+/// write (sticky or not), or below one that others can write without the
+/// sticky bit. The descriptor, or -1 with `why` (errno ENOENT when it is
+/// simply not there).
+int OpenConsoleFolder(const std::string& folder, bool make, std::string* why);
+
+/// Connects to node `node`'s door through the folder open as `folderFd`
+/// (named `folder` in messages) when it can vouch for it: the folder
+/// writable by its owner only, the socket a socket of the folder's owner,
+/// served by a process of that same user, and (unless the client is root)
+/// the client's own. "" and the connection in `fd`, the door's user in
+/// `doorUser`; else why not, in one line.
+std::string ConnectToDoor(int folderFd, const std::string& folder, int node, int* fd,
+                          unsigned* doorUser);
+
+/// `text` from outside with every control byte made visible: C0 as ^X (ESC
+/// is ^[), DEL as ^?, the C1 controls as \u0080 to \u009F, and bytes that
+/// are no UTF-8 as \xNN. What is left cannot move the cursor or change a
+/// terminal's state.
+std::string Visible(const std::string& text);
+/// The name of user `uid`, else "user N".
+std::string UserName(unsigned uid);
+
+/// A door's answer to a listing, its fields made Visible.
+struct NodeListing {
+  bool valid = false;
+  std::string caller, where, minutes;
+};
+NodeListing ParseListing(const std::string& packet);
+/// Applies a screen packet from the door to `screen` (a bell rings when
+/// `*bells`, the last count, is not -1 and differs); false for a packet that
+/// is not one.
+bool ApplyScreenPacket(const std::string& packet, LocalScreen& screen, int* bells);
 
 /// The text of the detach key on the status line and in messages.
 inline constexpr const char* kDetachKeyName = "Ctrl-]";
@@ -75,6 +112,7 @@ class ConsoleServer {
   void Detach();
   bool SendToClient(const std::string& packet);
 
+  int folderFd_ = -1;
   int listenFd_ = -1;
   int node_ = 0;
   std::string path_;

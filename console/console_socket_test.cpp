@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -90,7 +91,118 @@ TEST(ConsoleServer, LeavesWhatIsNotItsSocketAlone) {
   const std::string link = base.path + "/elsewhere";
   ASSERT_EQ(symlink(folder.c_str(), link.c_str()), 0);
   platform::ConsoleServer server;
-  EXPECT_NE(server.Serve(link, 2, nullptr).find("is not a folder"), std::string::npos);
+  EXPECT_NE(server.Serve(link, 2, nullptr).find("is a link"), std::string::npos);
+}
+
+// What `lampwright console` finds before it trusts a door: each way another
+// user could have made or replaced the runtime folder or the socket is
+// refused with its reason; a door that passes is connected.
+TEST(ConnectToDoor, RefusesWhatAnotherUserCouldHaveMadeOrReplaced) {
+  constexpr unsigned kNobody = 65534;
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    std::function<void(const std::string& holder, const std::string& folder)> change;
+    const char* refusal;  // "" for a door it connects to
+  };
+  const Case cases[] = {
+      {"as the door left it", false, [](const std::string&, const std::string&) {}, ""},
+      {"holder writable by all", false,
+       [](const std::string& holder, const std::string&) { chmod(holder.c_str(), 0777); },
+       "other users can write"},
+      {"sticky holder writable by all", false,
+       [](const std::string& holder, const std::string&) { chmod(holder.c_str(), 01777); },
+       "other users can write"},
+      {"holder writable by its group", false,
+       [](const std::string& holder, const std::string&) { chmod(holder.c_str(), 0770); },
+       "other users can write"},
+      {"folder writable by its group", false,
+       [](const std::string&, const std::string& folder) { chmod(folder.c_str(), 0770); },
+       "other users can write it"},
+      {"folder replaced by a link", false,
+       [](const std::string& holder, const std::string& folder) {
+         rename(folder.c_str(), (holder + "/real").c_str());
+         symlink("real", folder.c_str());
+       },
+       "is a link"},
+      {"socket of another user", true,
+       [](const std::string&, const std::string& folder) {
+         EXPECT_EQ(lchown((folder + "/node1.sock").c_str(), kNobody, kNobody), 0);
+       },
+       "but its folder to"},
+      {"folder and socket of another user, served by this one", true,
+       [](const std::string&, const std::string& folder) {
+         EXPECT_EQ(lchown((folder + "/node1.sock").c_str(), kNobody, kNobody), 0);
+         EXPECT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+       },
+       "is served by a process of"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) continue;
+    Folder base;
+    const std::string holder = base.path + "/runtime";
+    const std::string folder = holder + "/lampwright";
+    ASSERT_EQ(mkdir(holder.c_str(), 0755), 0);
+    platform::ConsoleServer server;
+    ASSERT_EQ(server.Serve(folder, 1, nullptr), "");
+    c.change(holder, folder);
+    std::string why;
+    int fd = -1;
+    unsigned user = 12345;
+    const int folderFd = platform::OpenConsoleFolder(folder, false, &why);
+    if (folderFd >= 0) {
+      why = platform::ConnectToDoor(folderFd, folder, 1, &fd, &user);
+      close(folderFd);
+    }
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(why, "");
+      EXPECT_GE(fd, 0);
+      EXPECT_EQ(user, geteuid());
+    } else {
+      EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+      EXPECT_EQ(why.find('\n'), std::string::npos);
+      EXPECT_LT(fd, 0);
+    }
+    if (fd >= 0) close(fd);
+    chmod(holder.c_str(), 0700);
+  }
+}
+
+// The door makes its folder under the same rules: never in a directory that
+// others can write, and it says why.
+TEST(ConsoleServer, RefusesAFolderInADirectoryOthersCanWrite) {
+  Folder base;
+  const std::string holder = base.path + "/shared";
+  ASSERT_EQ(mkdir(holder.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(holder.c_str(), 01777), 0);
+  platform::ConsoleServer server;
+  const std::string why = server.Serve(holder + "/run", 1, nullptr);
+  EXPECT_NE(why.find("is unsafe: other users can write " + holder), std::string::npos) << why;
+  EXPECT_FALSE(server.Serving());
+  EXPECT_FALSE(fs::exists(holder + "/run"));
+}
+
+TEST(Visible, MakesEveryControlByteVisible) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"JOHN DOE", "JOHN DOE"},
+      {"\x1b]0;owned\x07", "^[]0;owned^G"},
+      {"\x1b[2J\x1b[31mred", "^[[2J^[[31mred"},
+      {"tab\there\r\n", "tab^Ihere^M^J"},
+      {"del\x7f", "del^?"},
+      {"\xc2\x9b"
+       "2J",
+       "\\u009B2J"},  // C1 CSI as UTF-8
+      {"\x9b"
+       "2J",
+       "\\x9B2J"},                                                   // C1 CSI as a raw byte
+      {"M\xc3\xbcller \xe2\x86\x91", "M\xc3\xbcller \xe2\x86\x91"},  // UTF-8 passes
+      {"\xc3", "\\xC3"},                                             // a cut UTF-8 character
+      {"\xe0\x80\xaf", "\\xE0\\x80\\xAF"},                           // an overlong one
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::Visible(c.text), c.shown);
 }
 
 }  // namespace

@@ -206,8 +206,10 @@ class LinuxSystem : public System {
     return console_.KeyWaiting() || server_.KeyWaiting();
   }
 
-  std::string ServeConsole(int node, std::function<std::string()> describe) override {
-    return server_.Serve(ConsoleFolder(GetEnv("XDG_RUNTIME_DIR")), node, std::move(describe));
+  std::string ServeConsole(int node, const std::string& folder,
+                           std::function<std::string()> describe) override {
+    return server_.Serve(ConsoleFolder(GetEnv("XDG_RUNTIME_DIR"), folder), node,
+                         std::move(describe));
   }
 
   bool RemoteConsole() override { return server_.Attached(); }

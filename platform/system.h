@@ -59,10 +59,11 @@ class System {
   /// Runs the interactive command processor on the sysop's terminal and
   /// returns when the sysop leaves it; false when it cannot be started.
   virtual bool RunShell() = 0;
-  /// Serves the sysop's console of node `node` to `lampwright console`;
-  /// `describe` gives "caller\twhere\tminutes left" for its listing. "" when
-  /// served (or when this system has no such thing), else why not.
-  virtual std::string ServeConsole(int /*node*/, std::function<std::string()> /*describe*/) {
+  /// Serves the sysop's console of node `node` to `lampwright console` in
+  /// `folder` (the settings' runtime; "" for the default); `describe` gives "caller\twhere\tminutes
+  /// left" for its listing. "" when served (or when this system has no such thing), else why not.
+  virtual std::string ServeConsole(int /*node*/, const std::string& /*folder*/,
+                                   std::function<std::string()> /*describe*/) {
     return "";
   }
   /// Whether a console is attached through the node's console socket.

@@ -79,6 +79,7 @@ bool SetSysopFirst(Settings& s, const std::string& v) {
 bool SetSysopLast(Settings& s, const std::string& v) {
   return SetText(&Settings::sysopLastName, s, v);
 }
+bool SetRuntime(Settings& s, const std::string& v) { return SetText(&Settings::runtime, s, v); }
 
 // The file being read, as its problem lines name it.
 struct Reading {
@@ -99,6 +100,7 @@ constexpr Key kKeys[] = {
     {"board_name", SetBoardName},
     {"sysop_first_name", SetSysopFirst},
     {"sysop_last_name", SetSysopLast},
+    {"runtime", SetRuntime},
 };
 
 int OnValue(void* user, const char* section, const char* name, const char* value) {

@@ -29,6 +29,10 @@ struct Settings {
   std::string boardName;
   std::string sysopFirstName;
   std::string sysopLastName;
+  /// The folder of the nodes' console sockets, for the door and for
+  /// `lampwright console`; empty: $XDG_RUNTIME_DIR/lampwright, else run/ in
+  /// the door's directory.
+  std::string runtime;
   /// One readable line per unknown key, bad value or unreadable file.
   std::vector<std::string> problems;
 };

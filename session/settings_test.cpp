@@ -21,7 +21,8 @@ TEST(Settings, ReadsEveryKey) {
       "bookmarks = data/marks.db\n"
       "board_name = The Lamp Room\n"
       "sysop_first_name = Ada\n"
-      "sysop_last_name = Lovelace\n");
+      "sysop_last_name = Lovelace\n"
+      "runtime = /run/lampwright\n");
   EXPECT_EQ(s.style, Style::kModern);
   EXPECT_EQ(s.charset, Charset::kUtf8);
   EXPECT_EQ(s.translations,
@@ -30,6 +31,7 @@ TEST(Settings, ReadsEveryKey) {
   EXPECT_EQ(s.boardName, "The Lamp Room");
   EXPECT_EQ(s.sysopFirstName, "Ada");
   EXPECT_EQ(s.sysopLastName, "Lovelace");
+  EXPECT_EQ(s.runtime, "/run/lampwright");
   EXPECT_TRUE(s.problems.empty());
 }
 

@@ -21,6 +21,8 @@
 #include "tests/harness/door_directory.h"
 #include "tests/harness/door_process.h"
 #include "tests/harness/door_run.h"
+#include "tests/harness/fault_run.h"
+#include "tests/harness/other_user.h"
 #include "tests/harness/process_session.h"
 #include "tests/harness/tmux_terminal.h"
 
@@ -287,6 +289,125 @@ TEST(SocketConsole, NoDoorRunning) {
                           {{"XDG_RUNTIME_DIR", runtime.Path()}});
   EXPECT_EQ(attach.Wait(seconds(10)), 1);
   EXPECT_NE(client.ReadFile("door.log").find("node 3 has no running door"), std::string::npos);
+}
+
+// A socket planted where another user could have put it (the runtime folder's
+// directory is writable by all, as /tmp is) is refused before anything
+// connects to it: one line says why, and no terminal or shell is started.
+TEST(SocketConsole, APlantedSocketInAFolderOthersCanWriteIsRefused) {
+  DoorDirectory runtime;
+  DoorDirectory client;
+  ASSERT_EQ(chmod(runtime.Path().c_str(), 01777), 0);
+  const std::string folder = runtime.PathOf("lampwright");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const int planted = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = folder + "/node1.sock";
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::copy(path.begin(), path.end(), address.sun_path);
+  ASSERT_EQ(bind(planted, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(planted, 4), 0);
+  client.WriteFile("sysop-shell", "#!/bin/sh\necho ran >> " + client.PathOf("shell-ran") + "\n");
+  chmod(client.PathOf("sysop-shell").c_str(), 0755);
+
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"console", "1"}, std::vector<std::string>{"console"}}) {
+    e2e::DoorProcess console(
+        e2e::DoorBinary(), words, client.Path(),
+        {{"XDG_RUNTIME_DIR", runtime.Path()}, {"SHELL", client.PathOf("sysop-shell")}});
+    EXPECT_EQ(console.Wait(seconds(10)), 1);
+    const std::string output = client.ReadFile("door.log");
+    client.WriteFile("door.log", "");
+    EXPECT_EQ(output, "lampwright console: " + folder + " is unsafe: other users can write " +
+                          runtime.Path() + ", which holds it\n");
+  }
+  EXPECT_LT(accept4(planted, nullptr, nullptr, SOCK_CLOEXEC), 0);  // nobody connected
+  EXPECT_FALSE(client.Exists("shell-ran"));
+  close(planted);
+}
+
+// Root attaches to the door of another user: the screen says whose door it
+// is, and F5 runs root's own shell (its SHELL) where root attached, never the
+// SHELL the door was started with.
+TEST(SocketConsole, F5FromRootOnAnotherUsersDoorRunsRootsOwnShell) {
+  e2e::OtherUser bbs;
+  if (!bbs.Made()) GTEST_SKIP() << bbs.Why();
+  DoorRunOptions options;
+  options.shellWrapper = "exec " + bbs.RunAs() + " \"$@\"";
+  ConsoleSession session(options);
+  DoorRun& run = session.run;
+  run.UseMarkingShell();  // the door's SHELL: leaves shell-ran in the door's directory
+  ASSERT_TRUE(bbs.Own(run.Dir().Path()));
+  ASSERT_TRUE(bbs.Own(session.runtime.Path()));
+  ASSERT_EQ(chown(run.Caller().SlavePath().c_str(), bbs.Uid(), bbs.Gid()), 0);
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+
+  const std::string listing = session.Listing();
+  EXPECT_NE(listing.find("1     JOHN DOE"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(bbs.Name()), std::string::npos) << listing;
+
+  // A row more than the door's screen: the line below it says whose door it is.
+  TmuxTerminal sysop(session.Command("1"), session.client.Path(), 80, 26);
+  if (!sysop.Started()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(sysop.WaitForText("Enter Number Of Book To Read")) << sysop.Screen();
+  ASSERT_TRUE(sysop.WaitForText("Node 1 runs as " + bbs.Name() + ".")) << sysop.Screen();
+  sysop.Press("F5");
+  ASSERT_TRUE(run.Caller().WaitForText("Sysop has exited to DOS")) << run.Diagnostics();
+  ASSERT_TRUE(sysop.WaitForText("sysop$")) << sysop.Screen();
+  sysop.Type("echo shell of user $(id -u) in $(pwd)");
+  sysop.Press("Enter");
+  ASSERT_TRUE(sysop.WaitForText("shell of user 0 in " + session.client.Path())) << sysop.Screen();
+  sysop.Type("exit");
+  sysop.Press("Enter");
+  ASSERT_TRUE(run.Caller().WaitForText("I'm back. Thanks for waiting!")) << run.Diagnostics();
+  run.Caller().Send("\r");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt)) << run.Diagnostics();
+  sysop.Press("C-]");
+  ASSERT_TRUE(sysop.WaitForText("Detached from node 1 (it runs as " + bbs.Name() + ")"))
+      << sysop.Screen();
+  run.Caller().Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_FALSE(run.Dir().Exists("shell-ran"));
+}
+
+// A caller name holding escape sequences (as a board writes what a caller
+// typed at sign-up) reaches the sysop's terminal with its control bytes made
+// visible.
+TEST(SocketConsole, TheListingShowsControlBytesEscaped) {
+  std::string doorSys = e2e::ReadWhole(std::string(LAMPWRIGHT_FIXTURES) + "/door.sys");
+  const size_t name = doorSys.find("JOHN DOE");
+  ASSERT_NE(name, std::string::npos);
+  doorSys.replace(name, 8, "EVIL\x1b]0;owned\x07\x1b[2JX");
+  DoorRunOptions options;
+  options.dropFile = doorSys;
+  ConsoleSession session(options);
+  std::string why;
+  ASSERT_TRUE(session.run.Start(&why)) << why;
+  const std::string listing = session.Listing();
+  EXPECT_NE(listing.find("EVIL^[]0;owned^G^[[2JX"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find('\x1b'), std::string::npos) << listing;
+  EXPECT_EQ(listing.find('\x07'), std::string::npos) << listing;
+  session.run.Caller().Send("E\r");
+  EXPECT_EQ(session.run.WaitForExit(seconds(10)), 0) << session.run.Diagnostics();
+}
+
+// lampwright.ini's runtime names the folder of the sockets, for the door and
+// for lampwright console run where the same settings are.
+TEST(SocketConsole, TheRuntimeSettingNamesTheSocketsFolder) {
+  ConsoleSession session;
+  const std::string folder = session.runtime.PathOf("sockets");
+  const std::string ini = "[lampwright]\nruntime = " + folder + "\n";
+  session.run.Dir().WriteFile("lampwright.ini", ini);
+  session.client.WriteFile("lampwright.ini", ini);
+  std::string why;
+  ASSERT_TRUE(session.run.Start(&why)) << why;
+  EXPECT_EQ(ModeOf(folder + "/node1.sock"), 0600);
+  EXPECT_EQ(ModeOf(session.Socket()), -1);
+  EXPECT_NE(session.Listing().find("1     JOHN DOE"), std::string::npos);
+  session.run.Caller().Send("E\r");
+  EXPECT_EQ(session.run.WaitForExit(seconds(10)), 0) << session.run.Diagnostics();
 }
 
 }  // namespace
