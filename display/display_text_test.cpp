@@ -114,60 +114,141 @@ TEST_F(DisplayTextTest, WorkedExampleOnTheLocalScreen) {
 TEST_F(DisplayTextTest, MarkupAndColourCases) {
   const std::string S7 = C("0;37;40"), S14 = C("1;33;40"), S15 = C("1;37;40");
   const std::string B15 = C("5;37;40");
+  // White on black with markup, to an ANSI colour caller, unless a case
+  // says otherwise.
   struct Case {
     const char* name;
     std::string text;
-    int foreground, background, blink, beep, markup, ansiTerminal, ansiColor;
-    std::string expected;
-    int endColumn;
+    int fg = kWhite;
+    int bg = kBlack;
+    int blink = 0;
+    int beep = 0;
+    int markup = 1;
+    int ansi = -1;    // ansiTerminal
+    int colour = -1;  // ansiColor
+    std::string sent;
+    int column = 0;  // the cursor column after
   } cases[] = {
-      {"no markup", "Hello", 7, 0, 0, 0, 1, -1, -1, At(1, 1) + S7 + "Hello" + R, 6},
-      {"plain caller", "a}b}c", 14, 0, 0, 0, 1, 0, -1, "abc", 4},
-      {"plain caller, lone code", "a}b", 14, 0, 0, 0, 1, 0, -1, "a}b", 4},
-      {"plain caller, blink", "Hi", 15, 2, 1, 0, 0, 0, -1, "Hi", 3},
-      {"ANSI without colour", "x{y{z", 14, 0, 0, 0, 1, -1, 0, At(1, 1) + "xyz" + R, 4},
-      {"lone code", "a}b", 14, 0, 0, 0, 1, -1, -1, At(1, 1) + S14 + "a}b" + R, 4},
-      {"span on background 4", "}x}", 7, 4, 0, 0, 1, -1, -1,
-       At(1, 1) + C("0;37;41") + R + C("1;37;41") + "x" + R + C("0;37;41") + R, 2},
-      {"markup not asked", "}x}", 7, 0, 0, 0, 0, -1, -1, At(1, 1) + S7 + "}x}" + R, 4},
-      {"blink bright", "Hi", 15, 0, 1, 0, 0, -1, -1, At(1, 1) + S15 + B15 + "Hi" + R, 3},
-      {"blink normal", "Hi", 3, 0, 1, 0, 0, -1, -1, At(1, 1) + C("5;36;40") + "Hi" + R, 3},
-      {"beep", "Hi", 7, 0, 0, 1, 0, -1, -1, At(1, 1) + S7 + "Hi" + R + "\a", 3},
-      {"beep, plain caller", "Hi", 7, 0, 0, 1, 0, 0, -1, "Hi\a", 3},
-      {"nested", "{a}b}c{", 7, 0, 0, 0, 1, -1, -1,
-       At(1, 1) + S7 + R + S14 + "a" + R + S15 + "b" + R + S7 + "c" + R + S7 + R, 4},
-      {"crossing", "}a{b}c{", 7, 0, 0, 0, 1, -1, -1,
-       At(1, 1) + S7 + R + S15 + "a" + R + C("1;33;40") + "b" + R + S7 + "c" + R + S7 + R, 4},
-      {"normal blinking span", "%*}x}", 14, 0, 0, 0, 1, -1, -1,
-       At(1, 1) + S14 + R + C("5;37;40") + "x" + R + S14 + R, 2},
-      {"prefixes the other way", "*%{y{", 15, 0, 0, 0, 1, -1, -1,
-       At(1, 1) + S15 + R + C("5;33;40") + "y" + R + S15 + R, 2},
-      {"bright blinking span", "x%}y}", 7, 0, 0, 0, 1, -1, -1,
-       At(1, 1) + S7 + "x" + R + S15 + B15 + "y" + R + S7 + R, 3},
-      {"blinking text keeps blink after a span", "a}b}c", 15, 0, 1, 0, 1, -1, -1,
-       At(1, 1) + S15 + B15 + "a" + R + S15 + "b" + R + S15 + B15 + "c" + R, 4},
-      {"normal blinking text with a span", "a}b}c", 3, 0, 1, 0, 1, -1, -1,
-       At(1, 1) + C("5;36;40") + "a" + R + S15 + "b" + R + C("5;36;40") + "c" + R, 4},
-      {"every code", "~a~`b`@c@^d^|e|{f{}g}", 7, 0, 0, 0, 1, -1, -1,
-       At(1, 1) + S7 + R + C("1;34;40") + "a" + R + S7 + R + C("1;32;40") + "b" + R + S7 + R +
-           C("1;36;40") + "c" + R + S7 + R + C("1;31;40") + "d" + R + S7 + R + C("1;35;40") + "e" +
-           R + S7 + R + S14 + "f" + R + S7 + R + S15 + "g" + R + S7 + R,
-       8},
+      {.name = "no markup", .text = "Hello", .sent = At(1, 1) + S7 + "Hello" + R, .column = 6},
+      {.name = "plain caller", .text = "a}b}c", .fg = 14, .ansi = 0, .sent = "abc", .column = 4},
+      {.name = "plain caller, lone code",
+       .text = "a}b",
+       .fg = 14,
+       .ansi = 0,
+       .sent = "a}b",
+       .column = 4},
+      {.name = "plain caller, blink",
+       .text = "Hi",
+       .fg = 15,
+       .bg = 2,
+       .blink = 1,
+       .markup = 0,
+       .ansi = 0,
+       .sent = "Hi",
+       .column = 3},
+      {.name = "ANSI without colour",
+       .text = "x{y{z",
+       .fg = 14,
+       .colour = 0,
+       .sent = At(1, 1) + "xyz" + R,
+       .column = 4},
+      {.name = "lone code",
+       .text = "a}b",
+       .fg = 14,
+       .sent = At(1, 1) + S14 + "a}b" + R,
+       .column = 4},
+      {.name = "span on background 4",
+       .text = "}x}",
+       .bg = 4,
+       .sent = At(1, 1) + C("0;37;41") + R + C("1;37;41") + "x" + R + C("0;37;41") + R,
+       .column = 2},
+      {.name = "markup not asked",
+       .text = "}x}",
+       .markup = 0,
+       .sent = At(1, 1) + S7 + "}x}" + R,
+       .column = 4},
+      {.name = "blink bright",
+       .text = "Hi",
+       .fg = 15,
+       .blink = 1,
+       .markup = 0,
+       .sent = At(1, 1) + S15 + B15 + "Hi" + R,
+       .column = 3},
+      {.name = "blink normal",
+       .text = "Hi",
+       .fg = 3,
+       .blink = 1,
+       .markup = 0,
+       .sent = At(1, 1) + C("5;36;40") + "Hi" + R,
+       .column = 3},
+      {.name = "beep",
+       .text = "Hi",
+       .beep = 1,
+       .markup = 0,
+       .sent = At(1, 1) + S7 + "Hi" + R + "\a",
+       .column = 3},
+      {.name = "beep, plain caller",
+       .text = "Hi",
+       .beep = 1,
+       .markup = 0,
+       .ansi = 0,
+       .sent = "Hi\a",
+       .column = 3},
+      {.name = "nested",
+       .text = "{a}b}c{",
+       .sent = At(1, 1) + S7 + R + S14 + "a" + R + S15 + "b" + R + S7 + "c" + R + S7 + R,
+       .column = 4},
+      {.name = "crossing",
+       .text = "}a{b}c{",
+       .sent = At(1, 1) + S7 + R + S15 + "a" + R + C("1;33;40") + "b" + R + S7 + "c" + R + S7 + R,
+       .column = 4},
+      {.name = "normal blinking span",
+       .text = "%*}x}",
+       .fg = 14,
+       .sent = At(1, 1) + S14 + R + C("5;37;40") + "x" + R + S14 + R,
+       .column = 2},
+      {.name = "prefixes the other way",
+       .text = "*%{y{",
+       .fg = 15,
+       .sent = At(1, 1) + S15 + R + C("5;33;40") + "y" + R + S15 + R,
+       .column = 2},
+      {.name = "bright blinking span",
+       .text = "x%}y}",
+       .sent = At(1, 1) + S7 + "x" + R + S15 + B15 + "y" + R + S7 + R,
+       .column = 3},
+      {.name = "blinking text keeps blink after a span",
+       .text = "a}b}c",
+       .fg = 15,
+       .blink = 1,
+       .sent = At(1, 1) + S15 + B15 + "a" + R + S15 + "b" + R + S15 + B15 + "c" + R,
+       .column = 4},
+      {.name = "normal blinking text with a span",
+       .text = "a}b}c",
+       .fg = 3,
+       .blink = 1,
+       .sent = At(1, 1) + C("5;36;40") + "a" + R + S15 + "b" + R + C("5;36;40") + "c" + R,
+       .column = 4},
+      {.name = "every code",
+       .text = "~a~`b`@c@^d^|e|{f{}g}",
+       .sent = At(1, 1) + S7 + R + C("1;34;40") + "a" + R + S7 + R + C("1;32;40") + "b" + R + S7 +
+               R + C("1;36;40") + "c" + R + S7 + R + C("1;31;40") + "d" + R + S7 + R +
+               C("1;35;40") + "e" + R + S7 + R + S14 + "f" + R + S7 + R + S15 + "g" + R + S7 + R,
+       .column = 8},
   };
   for (const Case& c : cases) {
-    DoorSession.ansiTerminal = static_cast<int16_t>(c.ansiTerminal);
-    DoorSession.ansiColor = static_cast<int16_t>(c.ansiColor);
+    DoorSession.ansiTerminal = static_cast<int16_t>(c.ansi);
+    DoorSession.ansiColor = static_cast<int16_t>(c.colour);
     std::string sent = Sent([&] {
-      DisplayText(c.text, {.fg = c.foreground,
-                           .bg = c.background,
+      DisplayText(c.text, {.fg = c.fg,
+                           .bg = c.bg,
                            .blink = c.blink,
                            .beep = c.beep,
                            .row = 1,
                            .column = 1,
                            .markup = c.markup});
     });
-    EXPECT_EQ(sent, c.expected) << c.name;
-    EXPECT_EQ(DoorSession.cursorColumn, c.endColumn) << c.name;
+    EXPECT_EQ(sent, c.sent) << c.name;
+    EXPECT_EQ(DoorSession.cursorColumn, c.column) << c.name;
   }
 }
 
