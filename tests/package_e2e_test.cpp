@@ -1,0 +1,47 @@
+// The door from the unpacked Debian package (tests/package_test.sh names its
+// root in LAMPWRIGHT_PACKAGE_ROOT and its door in LAMPWRIGHT_DOOR_UNDER_TEST):
+// a whole session in a folder that holds nothing but the board's drop file,
+// read from the shipped King James set, with the bookmarks and the log where
+// the package's settings put them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/harness/caller_terminal.h"
+#include "tests/harness/door_run.h"
+
+namespace {
+
+using e2e::DoorRun;
+using e2e::DoorRunOptions;
+using std::chrono::seconds;
+
+TEST(PackagedDoor, ReadsTheShippedKingJamesWithNothingButADropFile) {
+  const char* root = std::getenv("LAMPWRIGHT_PACKAGE_ROOT");
+  if (root == nullptr || *root == '\0') GTEST_SKIP() << "run by tests/package_test.sh";
+  DoorRunOptions options;
+  options.bookLines = 0;
+  options.arguments = {"-D", "door.sys", "-N", "1"};
+  DoorRun run(options);
+  ASSERT_FALSE(run.Dir().Exists("lampwright.ini"));
+  run.Launch();
+  e2e::CallerTerminal& caller = run.Caller();
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt, seconds(15))) << run.Diagnostics();
+  caller.Send("1\r");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kViewerPrompt, seconds(15))) << run.Diagnostics();
+  EXPECT_TRUE(caller.ScreenHas("In the beginning God created the heaven and the earth"))
+      << caller.Screen();
+  caller.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt, seconds(15))) << run.Diagnostics();
+  caller.Send("E\r");
+  ASSERT_TRUE(caller.WaitForText("Thank you for using Lampwright")) << run.Diagnostics();
+  EXPECT_EQ(run.WaitForExit(seconds(15)), 0) << run.Diagnostics();
+  // The package's settings put the caller's bookmark in its state folder.
+  const std::string state = std::string(root) + "/var/lib/lampwright/lampwright.db";
+  EXPECT_TRUE(std::filesystem::exists(state)) << state;
+  EXPECT_FALSE(run.Dir().Exists("lampwright.db"));
+}
+
+}  // namespace
