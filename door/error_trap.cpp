@@ -113,6 +113,10 @@ void ReportFatalError(int number, int location, const std::string& path,
   system.Present();
   system.SleepTicks(kWaitTicks, true);
   AppendToLog(ErrorLogLine(number, location, system.Date(), system.TimeOfDay()));
+  if (g_sessionStarted) {
+    g_startupFailure =
+        "lampwright: the session ended by " + how + "; the drop file was not written back";
+  }
   EndSessionLog();
   // The port is released even after a failed log write, so the line is never
   // left held when the door is gone.
@@ -120,5 +124,5 @@ void ReportFatalError(int number, int location, const std::string& path,
     PortClose();
   } catch (const std::exception&) {
   }
-  platform::EndProgram();
+  platform::EndProgram(g_sessionStarted ? platform::kExitFailed : platform::kExitNotStarted);
 }

@@ -8,14 +8,16 @@
 /// The GHOUSE.ERR line for a failure at `date` (MM-DD-YYYY) and `time`.
 std::string ErrorLogLine(int number, int location, const std::string& date,
                          const std::string& time);
-/// Reports the failure and ends the program (by EndProgram). `path` and
+/// Reports the failure and ends the program (by EndProgram, platform::kExitFailed
+/// once the session has begun). `path` and
 /// `reason` (the system's words) go to the session log when known.
 [[noreturn]] void ReportFatalError(int number, int location, const std::string& path = "",
                                    const std::string& reason = "");
 
-/// The end of a session that failed before it began (no configuration file,
-/// an unreadable drop file, no line), as one line for standard error; "" when
-/// the session started or has not ended.
+/// The failure that ended the door, as one line for standard error naming
+/// the file and the system's reason: a session that failed before it began
+/// (no configuration file, an unreadable drop file, no line), or one a
+/// run-time error ended; "" when the door has not ended or ended well.
 std::string StartupFailure();
 /// Marks the session as begun: later ends are not start-up failures.
 void MarkSessionStarted();

@@ -1,5 +1,5 @@
 // The single planned way out: farewell, drop file written back, port
-// released, program ended with exit code 0.
+// released, program ended with exit code 0 (2 when no drop file was read).
 #include "door/shutdown.h"
 
 #include <string>
@@ -56,16 +56,18 @@ void ExitDoor(const std::string& mode) {
   // From here on a lost carrier changes nothing: the exit is already running.
   PortDisarmCarrierSignal();
   platform::files::CloseAll();
+  bool written = true;
   if (TailHasWord(ReadCommandTail(), "LOCAL")) {
     // Nothing is written back and the port is left alone in a LOCAL session.
     platform::Current().Screen().ConsoleWrite("\r\nReturning you to DOS\r\n");
   } else {
     if (ToUpper(mode) == "Y") Farewell();
-    WriteDropFile();
+    written = WriteDropFile();
   }
   if (DoorSession.localMode == 0) PortClose();
   platform::files::CloseAll();
   EndSessionLog();
   platform::Current().Present();
-  platform::EndProgram();
+  // With no drop file read there was no session to end well.
+  platform::EndProgram(written ? platform::kExitEnded : platform::kExitNotStarted);
 }

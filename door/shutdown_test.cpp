@@ -107,7 +107,7 @@ TEST(ExitDoor, WritesTheDropFileAndClosesEveryFile) {
 TEST(ExitDoor, WithoutADropFileTheErrorScreenShowsAndTheExitGoesOn) {
   EndingDoor door;
   DoorSession.dropFileKind = kDropNone;
-  EXPECT_EQ(RunDoor([] { ExitDoor("N"); }), 0);
+  EXPECT_EQ(RunDoor([] { ExitDoor("N"); }), platform::kExitNotStarted);
   EXPECT_EQ(door.system.Screen().RowText(20).substr(19, 27), "Error writing System File!!");
   EXPECT_EQ(door.system.LineState().closes, 1);
   EXPECT_FALSE(door.FileThere("GHOUSE.ERR"));
@@ -117,7 +117,8 @@ TEST(ExitDoor, AFailedWriteIsReportedAtTheWritersLocation) {
   EndingDoor door;
   DoorSession.dropFileKind = kDropDoorSys;
   DoorSession.dropFilePath = "NO_SUCH_DIR/DOOR.SYS";
-  EXPECT_EQ(RunDoor([] { ExitDoor("N"); }), 0);
+  // A write-back that failed is never a success.
+  EXPECT_NE(RunDoor([] { ExitDoor("N"); }), platform::kExitEnded);
   EXPECT_NE(door.ReadFile("GHOUSE.ERR").find("in Line 31 "), std::string::npos);
   EXPECT_EQ(door.system.LineState().closes, 1);  // the trap released the port
 }

@@ -125,7 +125,7 @@ void ReadDropFile() {
                        ": not a drop file this door reads (its name ends in none of the formats)");
   ShowConfigurationError();
   files::CloseAll();
-  platform::EndProgram();
+  platform::EndProgram(platform::kExitNotStarted);
 }
 
 void ReadGtuserPortAndNode(int config) {
@@ -139,12 +139,12 @@ void ReadGtuserPortAndNode(int config) {
   nextLine(DoorSession.nodeNumber);  // configuration line 6
 }
 
-void WriteDropFile() {
+bool WriteDropFile() {
   platform::ErrorLocation scope(kLocDropFileSelection);
   for (const Writer& writer : kWriters) {
     if (writer.kind != DoorSession.dropFileKind) continue;
     if (writer.write != nullptr) writer.write();
-    return;
+    return true;
   }
   // No drop file was read (start-up failed early): the sysop is told, the
   // exit carries on.
@@ -154,6 +154,7 @@ void WriteDropFile() {
   platform::Current().Screen().SetCursor(20, 20);
   LocalText("Error writing System File!!");
   WaitSeconds(4);
+  return false;
 }
 
 int FileExists(const std::string& path) {

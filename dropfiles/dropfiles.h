@@ -14,8 +14,9 @@ int16_t DropFileKindForPath(const std::string& path);
 /// `configFile` (lines 5 and 6) as comPort and nodeNumber, each at least 1
 /// (also when missing).
 void ReadGtuserPortAndNode(int configFile);
-/// Writes the drop file of dropFileKind back; the error screen for none.
-void WriteDropFile();
+/// Writes the drop file of dropFileKind back; the error screen for none
+/// (false: no drop file was read, so the session never began).
+bool WriteDropFile();
 /// Returns when `path` exists; otherwise reports and ends with 53 and `tag`.
 void RequireDropFile(const std::string& path, int tag);
 /// -1 when the file can be opened for reading, else 0.

@@ -188,7 +188,7 @@ void TakeSpeedsOrEnd(const Record& sys) {
     // The board wrote no caller: nothing more is read and nothing is said.
     session_log::NoteEnd("PCBOARD.SYS names no caller (no connect speed)");
     files::CloseAll();
-    platform::EndProgram();
+    platform::EndProgram(platform::kExitNotStarted);
   }
 }
 

@@ -85,7 +85,7 @@ void RequireWholePcboardSys(const std::string& path) {
   screen.ConsoleWrite("Error reading PCBOARD.SYS");
   session_log::NoteEnd(files::Resolve(path) + ": not a whole PCBOARD.SYS record");
   WaitSeconds(4);
-  platform::EndProgram();
+  platform::EndProgram(platform::kExitNotStarted);
 }
 
 void TakeUsersSysFields(const Record& users) {

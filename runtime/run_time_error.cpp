@@ -23,7 +23,7 @@ RunTimeError::RunTimeError(int number, std::string path, std::string reason)
   reason_ = std::move(reason);
 }
 
-void EndProgram() { throw ProgramEnd{0}; }
+void EndProgram(int exitCode) { throw ProgramEnd{exitCode}; }
 
 ErrorLocation::ErrorLocation(int location) : previous_(g_location) { g_location = location; }
 

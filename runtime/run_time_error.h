@@ -30,14 +30,22 @@ class RunTimeError : public std::runtime_error {
   std::string reason_;
 };
 
+/// The door's exit codes (docs/lampwright.1, EXIT STATUS): the session ended
+/// with the drop file written back (or none to write); a run-time error ended
+/// a session that had begun, so the drop file was not written back (its
+/// write-back failing too); the session could not start.
+inline constexpr int kExitEnded = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitNotStarted = 2;
+
 /// Thrown by EndProgram; unwinds to main, which returns the exit code.
 struct ProgramEnd {
   int exitCode = 0;
 };
 
-/// Ends the program with exit code 0 (by unwinding to main, so a unit test
+/// Ends the program with `exitCode` (by unwinding to main, so a unit test
 /// can observe the end without its own process exiting).
-[[noreturn]] void EndProgram();
+[[noreturn]] void EndProgram(int exitCode = 0);
 
 /// While alive, run-time errors raised without a location take this one.
 /// Nested scopes restore the outer location on exit.

@@ -14,7 +14,7 @@ int RunDoor(const std::function<void()>& body) {
       ReportFatalError(error.number(), error.location(), error.path(), error.reason());
     } catch (const std::bad_alloc&) {
       // Reported like any other run-time failure, so even this ends with the
-      // error screen, a log line and exit code 0.
+      // error screen, a log line and the failure's exit code.
       ReportFatalError(kOutOfMemory, platform::ErrorLocation::Current());
     }
   } catch (const platform::ProgramEnd& end) {

@@ -66,7 +66,7 @@ void RequireDos3() {
   WaitSeconds(3);
   // Nothing is written back: the exit routine does not run.
   files::CloseAll();
-  platform::EndProgram();
+  platform::EndProgram(platform::kExitNotStarted);
 }
 
 // The "-D" form: the board's and the sysop's names come from the settings file

@@ -65,8 +65,8 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithoutALogLine) {
   EXPECT_EQ(output.substr(output.size() - 15), "Lampwright 1.0\n");
 }
 
-// A start-up that fails prints one line naming the file and the reason, and
-// the session log ends the session with the same words.
+// A start-up that fails prints one line naming the file and the reason, the
+// session log ends the session with the same words, and the exit code is 2.
 TEST(StartUpFailure, SaysWhichFileAndWhyOnStandardError) {
   DoorDirectory dir;
   dir.WriteFile("NOTADROP.TXT", "");
@@ -92,7 +92,7 @@ TEST(StartUpFailure, SaysWhichFileAndWhyOnStandardError) {
   };
   for (const Case& c : cases) {
     std::string output;
-    EXPECT_EQ(RunQuickly(dir, c.arguments, &output), 0);
+    EXPECT_EQ(RunQuickly(dir, c.arguments, &output), 2);
     const std::string expected = "lampwright: the session could not start: " + c.line;
     EXPECT_NE(output.find(expected), std::string::npos) << output;
     EXPECT_NE(dir.ReadFile("lampwright.log").find("end: " + c.line), std::string::npos)

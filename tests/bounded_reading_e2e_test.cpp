@@ -80,7 +80,8 @@ TEST_P(BadFileHandedOver, EndsTheDoorThroughTheErrorTrapWithoutWaitingOnIt) {
         return run.Dir().Exists("GHOUSE.ERR");
       },
       kErrorScreenEnds);
-  EXPECT_EQ(run.WaitForExit(kErrorScreenEnds), 0) << "-1: still running\n" << run.Diagnostics();
+  // 2: the session could not start.
+  EXPECT_EQ(run.WaitForExit(kErrorScreenEnds), 2) << "-1: still running\n" << run.Diagnostics();
   const std::string log = run.Dir().ReadFile("GHOUSE.ERR");
   EXPECT_NE(log.find(std::string("ERROR # ") + param.number), std::string::npos) << log;
   Report(std::string("bad file handed over, ") + param.name + ": peak memory " +

@@ -1,7 +1,7 @@
 // The drop file written back where the board keeps it, and a full disk or a
 // read-only directory at the write-back: the board's file is either written
-// with the new values or left whole, the failure is logged, the door ends
-// with exit code 0.
+// with the new values or left whole, the failure is logged and said on
+// standard error, and the door ends with exit code 1.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +39,8 @@ class WriteBack : public ::testing::TestWithParam<DiskCase> {};
 
 // The drop file is replaced whole or not at all: when the new one cannot be
 // written, the board's old one stays as it was, the failure goes to the error
-// log where that can be written, and the door still ends with exit code 0.
+// log where that can be written and to standard error, and the door ends
+// with exit code 1.
 TEST_P(WriteBack, FailingLeavesTheOldDropFileWholeAndEndsTheDoor) {
   const DiskCase& param = GetParam();
   DoorRunOptions options;
@@ -70,7 +71,13 @@ TEST_P(WriteBack, FailingLeavesTheOldDropFileWholeAndEndsTheDoor) {
     run.Caller().HangUp();
   }
   // The error screen stays two seconds before the door ends.
-  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 1) << run.Diagnostics();
+  const std::string said = run.Dir().ReadFile("door.log");
+  EXPECT_NE(said.find("lampwright: the session ended by error " +
+                      std::string(param.disk == Disk::kFull ? "61" : "70")),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find(board + "/"), std::string::npos) << said;
 
   EXPECT_EQ(ReadWhole(board + "/door.sys"), fixture) << "the board's drop file changed";
   EXPECT_EQ(e2e::TemporaryFilesIn(board), std::vector<std::string>{});
@@ -235,8 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Layout>& info) { return info.param.name; });
 
 // A drop file the board made read-only is not written: the session ends
-// through the writer's error (70, permission denied, at line 31) and the
-// file stays as it was.
+// through the writer's error (70, permission denied, at line 31), says so on
+// standard error with exit code 1, and the file stays as it was.
 TEST(ReadOnlyDropFile, IsReportedAndLeftAsItWas) {
   DoorRunOptions options;
   options.bookLines = 0;
@@ -247,8 +254,13 @@ TEST(ReadOnlyDropFile, IsReportedAndLeftAsItWas) {
   std::string why;
   ASSERT_TRUE(run.Start(&why)) << why;
   run.Caller().Send("E\r");
-  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 1) << run.Diagnostics();
   EXPECT_EQ(ReadWhole(path), before);
+  EXPECT_NE(run.Dir()
+                .ReadFile("door.log")
+                .find(path + ": Permission denied; the drop file was not written back"),
+            std::string::npos)
+      << run.Dir().ReadFile("door.log");
   EXPECT_NE(run.Dir().ReadFile("GHOUSE.ERR").find("ERROR #  70  in Line 31 "), std::string::npos)
       << run.Dir().ReadFile("GHOUSE.ERR");
   EXPECT_EQ(run.AfterExitFaults(/*errorLogExpected=*/true), "");
