@@ -13,6 +13,7 @@
 #include "tests/harness/door_process.h"
 #include "tests/harness/door_run.h"
 #include "tests/harness/process_session.h"
+#include "tests/harness/started.h"
 #include "tests/harness/tmux_terminal.h"
 
 namespace {
@@ -116,8 +117,7 @@ TEST(DropFileOnTheCommandLine, Door32WithHandleZeroOnStandardInputAndOutput) {
   run.Dir().WriteFile("lampwright.ini",
                       "[lampwright]\nboard_name = Linux Board\nsysop_first_name = Ada\n"
                       "sysop_last_name = Admin\n");
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   run.Caller().Send("E\r");
   ASSERT_TRUE(run.Caller().WaitForText("Please wait while Linux Board reloads."))
       << run.Diagnostics();
@@ -135,8 +135,7 @@ TEST(SessionLog, TheSysopsF8IsTheEnd) {
   DoorRunOptions options;
   options.console = true;
   DoorRun run(options);
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   ASSERT_TRUE(run.Console().WaitForText("HOME=Help")) << run.Diagnostics();
   run.Console().Send("\x1b[19~");  // F8
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
@@ -168,8 +167,7 @@ TEST(MissingBooks, AreSaidAtOnceAndNeverCreated) {
   DoorRunOptions options;
   options.bookLines = 0;
   DoorRun run(options);
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   run.Caller().Send("40\r");
   ASSERT_TRUE(run.Caller().WaitForText("This book is not installed")) << run.Diagnostics();
   ASSERT_TRUE(run.Caller().WaitForText("Press <ENTER> to Continue")) << run.Diagnostics();

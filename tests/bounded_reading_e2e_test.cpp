@@ -18,6 +18,7 @@
 #include "tests/harness/door_run.h"
 #include "tests/harness/fault_run.h"
 #include "tests/harness/process_session.h"
+#include "tests/harness/started.h"
 
 namespace {
 
@@ -111,8 +112,7 @@ TEST(HugeBookSearch, AnswersTheBoardsSignal) {
     std::fclose(file);
     if (!grown) GTEST_SKIP() << "no room for a sparse 64 GB file here";
   }
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& caller = run.Caller();
   caller.Send("40\r");
   ASSERT_TRUE(run.WaitForPrompt(kViewerPrompt, seconds(10))) << run.Diagnostics();

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tests/harness/door_run.h"
+#include "tests/harness/started.h"
 
 namespace {
 
@@ -77,8 +78,7 @@ TEST_P(ClassicStyle, ADigitCallerGetsTheRecordedBytes) {
   options.bookLines = 100;
   e2e::DoorRun run(options);
   if (*GetParam().settings != '\0') run.Dir().WriteFile("lampwright.ini", GetParam().settings);
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   e2e::CallerTerminal& c = run.Caller();
   auto quiet = [&] { run.WaitUntilQuiet(milliseconds(150)); };
   auto at = [&](const char* prompt) { return run.WaitForPrompt(prompt, seconds(5)); };

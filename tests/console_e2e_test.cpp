@@ -14,6 +14,7 @@
 #include "tests/harness/door_run.h"
 #include "tests/harness/fault_run.h"
 #include "tests/harness/process_session.h"
+#include "tests/harness/started.h"
 
 namespace {
 
@@ -70,8 +71,7 @@ TEST_P(CallersConsole, NeverReachesTheCaller) {
   run.Environment()["SYSOP_TTY"] = run.Console().SlavePath();
   run.Environment()["LAMPWRIGHT_COM1"] = Setting(param.line, run.Caller());
   run.Environment()["LAMPWRIGHT_CONSOLE"] = Setting(param.console, run.Caller());
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& caller = run.Caller();
   caller.Send(kF5);
   // The status lines come with the next half-minute refresh at the latest;

@@ -24,6 +24,7 @@
 #include "tests/harness/fault_run.h"
 #include "tests/harness/other_user.h"
 #include "tests/harness/process_session.h"
+#include "tests/harness/started.h"
 #include "tests/harness/tmux_terminal.h"
 
 namespace {
@@ -85,8 +86,7 @@ int StatusMinutes(const std::string& screen) {
 TEST(SocketConsole, ListedAttachedUsedAndDetachedWhileTheCallerReads) {
   ConsoleSession session;
   DoorRun& run = session.run;
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& caller = run.Caller();
 
   // Only the door's user may reach the socket.
@@ -167,8 +167,7 @@ TEST(SocketConsole, F5RunsTheSysopsShellOnTheAttachedTerminal) {
   ConsoleSession session;
   DoorRun& run = session.run;
   run.UseMarkingShell();  // the door's SHELL
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   session.client.WriteFile("sysop-was-here", "");
   TmuxTerminal sysop(session.Command("1"), session.client.Path(), 80, 25);
   if (!sysop.Started()) GTEST_SKIP() << "tmux is not installed";
@@ -194,8 +193,7 @@ TEST(SocketConsole, F5RunsTheSysopsShellOnTheAttachedTerminal) {
 // A second attach takes the console over; the first is told.
 TEST(SocketConsole, ASecondAttachTakesOver) {
   ConsoleSession session;
-  std::string why;
-  ASSERT_TRUE(session.run.Start(&why)) << why;
+  ASSERT_TRUE(Started(session.run));
   TmuxTerminal first(session.Command("1"), session.client.Path(), 80, 25);
   if (!first.Started()) GTEST_SKIP() << "tmux is not installed";
   ASSERT_TRUE(first.WaitForText("Enter Number Of Book To Read")) << first.Screen();
@@ -219,8 +217,7 @@ TEST(SocketConsole, AClientThatNeverReadsNeverDelaysTheCaller) {
   options.bookLines = 2000;
   ConsoleSession session(options);
   DoorRun& run = session.run;
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   int stuck = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   ASSERT_GE(stuck, 0);
   sockaddr_un address{};
@@ -268,8 +265,7 @@ TEST(SocketConsole, AStaleSocketIsReplaced) {
     ASSERT_EQ(bind(dead, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(dead);  // bound, never listened to, never removed
   }
-  std::string why;
-  ASSERT_TRUE(session.run.Start(&why)) << why;
+  ASSERT_TRUE(Started(session.run));
   EXPECT_NE(session.Listing().find("1     JOHN DOE"), std::string::npos);
   EXPECT_EQ(ModeOf(session.Socket()), 0600);
   session.run.Caller().Send("E\r");
@@ -341,8 +337,7 @@ TEST(SocketConsole, F5FromRootOnAnotherUsersDoorRunsRootsOwnShell) {
   ASSERT_TRUE(bbs.Own(run.Dir().Path()));
   ASSERT_TRUE(bbs.Own(session.runtime.Path()));
   ASSERT_EQ(chown(run.Caller().SlavePath().c_str(), bbs.Uid(), bbs.Gid()), 0);
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
 
   const std::string listing = session.Listing();
   EXPECT_NE(listing.find("1     JOHN DOE"), std::string::npos) << listing;
@@ -383,8 +378,7 @@ TEST(SocketConsole, TheListingShowsControlBytesEscaped) {
   DoorRunOptions options;
   options.dropFile = doorSys;
   ConsoleSession session(options);
-  std::string why;
-  ASSERT_TRUE(session.run.Start(&why)) << why;
+  ASSERT_TRUE(Started(session.run));
   const std::string listing = session.Listing();
   EXPECT_NE(listing.find("EVIL^[]0;owned^G^[[2JX"), std::string::npos) << listing;
   EXPECT_EQ(listing.find('\x1b'), std::string::npos) << listing;
@@ -401,8 +395,7 @@ TEST(SocketConsole, TheRuntimeSettingNamesTheSocketsFolder) {
   const std::string ini = "[lampwright]\nruntime = " + folder + "\n";
   session.run.Dir().WriteFile("lampwright.ini", ini);
   session.client.WriteFile("lampwright.ini", ini);
-  std::string why;
-  ASSERT_TRUE(session.run.Start(&why)) << why;
+  ASSERT_TRUE(Started(session.run));
   EXPECT_EQ(ModeOf(folder + "/node1.sock"), 0600);
   EXPECT_EQ(ModeOf(session.Socket()), -1);
   EXPECT_NE(session.Listing().find("1     JOHN DOE"), std::string::npos);

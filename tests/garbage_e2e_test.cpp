@@ -18,6 +18,7 @@
 #include "tests/harness/garbage.h"
 #include "tests/harness/process_session.h"
 #include "tests/harness/socket_line.h"
+#include "tests/harness/started.h"
 
 namespace e2e {
 namespace {
@@ -180,9 +181,8 @@ void GarbageSession(Wire wire) {
     line = std::make_unique<e2e::SocketLine>(run.Caller(), /*telnet=*/true);
     run.Environment()["LAMPWRIGHT_COM1"] = line->LineSetting();
   }
-  std::string why;
   const Clock::time_point started = Clock::now();
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   if (line) line->DoorStarted();
   ASSERT_TRUE(run.Console().WaitForText("HOME=Help")) << run.Diagnostics();
 

@@ -22,6 +22,7 @@
 #include "tests/harness/drop_file_check.h"
 #include "tests/harness/fault_run.h"
 #include "tests/harness/process_session.h"
+#include "tests/harness/started.h"
 
 namespace e2e {
 namespace {
@@ -54,7 +55,7 @@ class HeldOutputSignal : public ::testing::TestWithParam<int> {};
 TEST_P(HeldOutputSignal, TheFirstSignalEndsTheDoorWithTheDropFileWritten) {
   DoorRun run;
   std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   ASSERT_TRUE(HoldTheOutput(run, &why)) << why;
   ASSERT_TRUE(run.Door().Running());
   const long memory = PeakMemoryKb(run.Pid());
@@ -83,7 +84,7 @@ TEST(HeldOutput, TheSysopsF8StillReturnsTheCallerToTheBoard) {
   options.console = true;
   DoorRun run(options);
   std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   ASSERT_TRUE(run.Console().WaitForText("HOME=Help")) << run.Diagnostics();
   ASSERT_TRUE(HoldTheOutput(run, &why)) << why;
   run.PumpConsole();
@@ -115,7 +116,7 @@ TEST(HeldOutput, TheTimeLimitStillEndsTheSession) {
   for (const std::string& line : lines) options.dropFile += line + "\r\n";
   DoorRun run(options);
   std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   ASSERT_TRUE(HoldTheOutput(run, &why)) << why;
   // Three minutes of the door's clock are under two seconds; the farewell
   // then waits a few seconds for the held line.
@@ -137,8 +138,7 @@ TEST(HeldOutput, ALineThatNeverTakesOutputAgainCountsAsLost) {
   options.environment["FAKETIME_START_AFTER_SECONDS"] = "5";
   options.environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
   DoorRun run(options);
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   // Far more screens than the queue and the pty hold together.
   for (int i = 0; i < 300; ++i) run.Caller().Send("h\r\r");
   EXPECT_EQ(run.WaitForExit(seconds(30)), 0) << run.Diagnostics();
@@ -154,8 +154,7 @@ TEST(HeldOutput, ALineThatNeverTakesOutputAgainCountsAsLost) {
 // as one): it holds no output, and the door answers the next key.
 TEST(CtrlS, OnAPtyHoldsNothingAndTheDoorAnswersTheNextKey) {
   DoorRun run;
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& caller = run.Caller();
   caller.Send("\x13");
   caller.Send("h\r");

@@ -12,6 +12,7 @@
 #include "tests/harness/drop_file_check.h"
 #include "tests/harness/fault_run.h"
 #include "tests/harness/process_session.h"
+#include "tests/harness/started.h"
 
 namespace e2e {
 namespace {
@@ -31,8 +32,7 @@ double RealSeconds(double fakeSeconds) { return fakeSeconds / kClockSpeed; }
 TEST(Midnight, TheInactivityTimeOutStillComesAndTheMinutesLeftAreRight) {
   REQUIRE_FAKETIME();
   DoorRun run(FakeClock("23:58:40"));
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& caller = run.Caller();
   caller.Send("h\r");
   ASSERT_TRUE(caller.WaitForText("Press <ENTER> to Continue")) << run.Diagnostics();
@@ -60,9 +60,8 @@ TEST(Midnight, TheTimeLimitStillEndsTheSession) {
   lines[18] = "3";
   for (const std::string& line : lines) options.dropFile += line + "\r\n";
   DoorRun run(options);
-  std::string why;
   const Clock::time_point started = Clock::now();
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   ASSERT_TRUE(run.Caller().WaitForText("Sorry, but your time has expired!",
                                        milliseconds(static_cast<int>(RealSeconds(600) * 1000))))
       << run.Diagnostics();
@@ -80,9 +79,8 @@ TEST(Midnight, TheTimeLimitStillEndsTheSession) {
 TEST(Midnight, ThePromptTimeOutStillRedrawsTheCatalogue) {
   REQUIRE_FAKETIME();
   DoorRun run(FakeClock("23:59:20"));
-  std::string why;
   const Clock::time_point started = Clock::now();
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& caller = run.Caller();
   caller.WaitForQuiet(milliseconds(20));
   caller.ClearReceived();

@@ -12,6 +12,7 @@
 #include "tests/harness/caller_terminal.h"
 #include "tests/harness/door_directory.h"
 #include "tests/harness/door_run.h"
+#include "tests/harness/started.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ class CallerSession : public ::testing::Test {
     options.console = console;
     run_ = std::make_unique<DoorRun>(options);
     kingJames_ = run_->KingJames();
-    std::string why;
-    ASSERT_TRUE(run_->Start(&why)) << why;
+    ASSERT_TRUE(Started(*run_));
   }
 
   /// Record `line` of book `book` as stored in the door's directory.

@@ -19,6 +19,7 @@
 #include "tests/harness/drop_file_check.h"
 #include "tests/harness/fault_run.h"
 #include "tests/harness/process_session.h"
+#include "tests/harness/started.h"
 
 namespace e2e {
 namespace {
@@ -46,8 +47,7 @@ TEST_P(BoardSignal, EndsTheDoorQuietlyWithinASecondWithTheDropFileWritten) {
   DoorRunOptions options;
   options.console = param.moment == Moment::kChat;
   DoorRun run(options);
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& caller = run.Caller();
   switch (param.moment) {
     case Moment::kCatalogue:
@@ -182,8 +182,7 @@ TEST(StalledConsole, TheBoardsSignalStillEndsTheDoor) {
   options.console = true;
   options.bookLines = 200;
   DoorRun run(options);
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& caller = run.Caller();
   caller.Send("40\r");
   ASSERT_TRUE(run.WaitForPrompt(kViewerPrompt)) << run.Diagnostics();

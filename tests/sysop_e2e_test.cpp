@@ -18,6 +18,7 @@
 #include "tests/harness/fault_run.h"
 #include "tests/harness/key_sequences.h"
 #include "tests/harness/process_session.h"
+#include "tests/harness/started.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ class DosShell : public ::testing::TestWithParam<Console> {};
 TEST_P(DosShell, F5RunsAShellOnTheConsoleAndTheCallerGetsTheScreenBack) {
   DoorRun run(ShellOptions(GetParam()));
   PlaceConsole(run, GetParam());
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& caller = run.Caller();
   CallerTerminal& console = run.Console();
   ASSERT_TRUE(console.WaitForText("HOME=Help")) << run.Diagnostics();
@@ -151,8 +151,7 @@ TEST(CallersFunctionKeys, NeverActAsTheSysopsKeys) {
   options.console = true;
   DoorRun run(options);
   run.UseMarkingShell();
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& caller = run.Caller();
   CallerTerminal& console = run.Console();
   ASSERT_TRUE(console.WaitForText("HOME=Help")) << run.Diagnostics();
@@ -216,8 +215,7 @@ class DosShellHangUp : public ::testing::TestWithParam<ShellSignal> {};
 
 TEST_P(DosShellHangUp, EndsTheDoorAndTheShellWithTheDropFileWritten) {
   DoorRun run(ShellOptions(Console::kNamed));
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& console = run.Console();
   ASSERT_TRUE(console.WaitForText("HOME=Help")) << run.Diagnostics();
   console.Send(kF5);

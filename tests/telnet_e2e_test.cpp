@@ -8,6 +8,7 @@
 
 #include "tests/harness/door_run.h"
 #include "tests/harness/socket_line.h"
+#include "tests/harness/started.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ TEST(Telnet, KeysAfterAnEndlessSubnegotiationWork) {
   DoorRun run;
   e2e::SocketLine line(run.Caller(), /*telnet=*/true);
   run.Environment()["LAMPWRIGHT_COM1"] = line.LineSetting();
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   line.DoorStarted();
   // A terminal-type subnegotiation that runs on for 64 KiB and never ends.
   line.SendRaw("\xff\xfa\x18" + std::string(64 * 1024, 'x'));

@@ -13,6 +13,7 @@
 #include "tests/harness/door_directory.h"
 #include "tests/harness/door_run.h"
 #include "tests/harness/fault_run.h"
+#include "tests/harness/started.h"
 
 namespace e2e {
 namespace {
@@ -46,8 +47,7 @@ bool AtViewerPrompt(const CallerTerminal& c) { return DoorRun::PromptShown(c, kV
 
 TEST(TerminalKeys, TheAnswerTakesDelAsBackspaceAndIgnoresArrows) {
   DoorRun run(DoorRunOptions{.bookLines = kBookLines});
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& c = run.Caller();
   // "41", DEL (xterm's and PuTTY's Backspace), "0": Matthew. Left and Up on
   // the way type nothing.
@@ -145,8 +145,7 @@ TEST(TerminalKeys, TheViewerMovesWithEachTerminalsKeysAndNothingElseActs) {
        13},
   };
   DoorRun run(DoorRunOptions{.bookLines = kBookLines});
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   ASSERT_TRUE(OpenMatthew(run));
   CallerTerminal& c = run.Caller();
   for (const Step& step : steps) {
@@ -180,8 +179,7 @@ TEST(Utf8Terminal, SeesTheArrowsAndTheLigatureAndSearchesWithIt) {
   options.utf8Caller = true;
   DoorRun run(options);
   if (!run.Dir().CopyKingJamesBooks()) GTEST_SKIP() << "King James book files missing";
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& c = run.Caller();
   EXPECT_EQ(c.Text(1, 27, 14), "Lampwright 1.0");
   EXPECT_EQ(c.Text(15, 1, 11), "40. Matthew");
@@ -224,8 +222,7 @@ TEST(Utf8Terminal, SearchesTheSpanishBooksForEspiritu) {
   if (std::system(build.c_str()) != 0 || !run.Dir().Exists("1")) {
     GTEST_SKIP() << "the Spanish module (sword-text-sparv) is not installed";
   }
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   CallerTerminal& c = run.Caller();
   c.Send("1\r");
   ASSERT_TRUE(c.WaitFor([&] { return AtViewerPrompt(c); })) << run.Diagnostics();
@@ -258,8 +255,7 @@ TEST(Utf8Terminal, TheQuestionLeavesNothingOnEitherKindOfTerminal) {
       std::ofstream slave(run.Caller().SlavePath(), std::ios::binary);
       slave << board;
     }
-    std::string why;
-    ASSERT_TRUE(run.Start(&why)) << why;
+    ASSERT_TRUE(Started(run));
     const std::string& received = run.Caller().Received();
     const size_t clear = received.find("\x1b[2J");
     ASSERT_NE(clear, std::string::npos);
@@ -337,8 +333,7 @@ DoorRunOptions FastClock() {
 TEST(ViewerTime, ACallerIdlingInABookIsTimedOut) {
   if (e2e::FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
   DoorRun run(FastClock());
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   ASSERT_TRUE(OpenMatthew(run));
   CallerTerminal& c = run.Caller();
   const auto idleFrom = std::chrono::steady_clock::now();

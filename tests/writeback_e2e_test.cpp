@@ -18,6 +18,7 @@
 #include "tests/harness/drop_file_check.h"
 #include "tests/harness/fault_run.h"
 #include "tests/harness/scratch_mount.h"
+#include "tests/harness/started.h"
 
 namespace e2e {
 namespace {
@@ -63,7 +64,7 @@ TEST_P(WriteBack, FailingLeavesTheOldDropFileWholeAndEndsTheDoor) {
     if (!mount) GTEST_SKIP() << "no read-only bind mount (" << why << ")";
   }
 
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   if (param.leave == Leave::kFarewell) {
     run.Caller().Send("E\r");
     EXPECT_TRUE(run.Caller().WaitForText("Thank you for using Lampwright")) << run.Diagnostics();
@@ -222,7 +223,7 @@ TEST_P(DropFileWhereTheBoardKeepsIt, GetsTheNewValues) {
   std::string why;
   const std::string real = layout.arrange(dir, &undo, &why);
   if (real.empty()) GTEST_SKIP() << why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   run.Caller().Send("E\r");
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
   EXPECT_EQ(e2e::FixtureWriteBackFault(ReadWhole(real), e2e::FixtureMinutes()), "");
@@ -251,8 +252,7 @@ TEST(ReadOnlyDropFile, IsReportedAndLeftAsItWas) {
   const std::string path = run.Dir().PathOf("door.sys");
   const std::string before = ReadWhole(path);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   run.Caller().Send("E\r");
   EXPECT_EQ(run.WaitForExit(seconds(10)), 1) << run.Diagnostics();
   EXPECT_EQ(ReadWhole(path), before);
@@ -274,8 +274,7 @@ TEST(DropFileSpelling, TheExactSpellingWinsOverAnOldFileInAnotherCase) {
   DoorRun run(options);
   const std::string old = FixtureWithMinutes("7");
   run.Dir().WriteFile("DOOR.SYS", old);
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   run.Caller().Send("E\r");
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
   // 45 minutes came from door.sys (the old file has 7).
