@@ -18,6 +18,7 @@
 
 #include "serial/linux_line.h"
 #include "serial/port.h"
+#include "serial/tty_testing.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ TEST(TtyLine, PurgeDiscardsWhatArrived) {
   std::unique_ptr<Line> line = OpenLinuxLine(1, pty.path, nullptr);
   ASSERT_TRUE(line);
   WriteTo(pty.master, "typed ahead");
-  usleep(20 * 1000);
+  ASSERT_TRUE(tty_testing::WaitForQueuedInput(line->WaitFd(), 11));
   line->PurgeInput();
   EXPECT_FALSE(line->CharWaiting());
   WriteTo(pty.master, "[");
@@ -250,8 +251,9 @@ TEST(TelnetLine, OverAPtyNegotiationIsStrippedAcrossWrites) {
   ASSERT_TRUE(line);
   EXPECT_EQ(ReadFrom(pty.master, 6), "\xff\xfb\x01\xff\xfb\x03");
   WriteTo(pty.master, "\xff\xfd");  // DO ... (the option comes later)
+  // The line reads the half command before the rest is written.
+  ASSERT_TRUE(tty_testing::WaitForQueuedInput(line->WaitFd(), 2));
   EXPECT_FALSE(line->CharWaiting());
-  usleep(20 * 1000);
   WriteTo(pty.master, "\x01" + std::string("4\r"));  // ECHO; 4 and Enter
   EXPECT_EQ(ReadLine(*line, 2), "4\r");
   WriteTo(pty.master, std::string(1, '\0') + "0");  // Enter's NUL, then 0
@@ -346,7 +348,7 @@ TEST(DescriptorLine, TcpResetIsCarrierLoss) {
   linger abort{1, 0};
   setsockopt(caller, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   close(caller);
-  usleep(20 * 1000);
+  ASSERT_TRUE(tty_testing::WaitForReset(door));
   void (*previous)(int) = std::signal(SIGPIPE, SIG_DFL);
   EXPECT_FALSE(line->Carrier());
   EXPECT_FALSE(line->Send("x"));

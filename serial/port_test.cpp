@@ -16,6 +16,7 @@
 #include "runtime/memory_fixture.h"
 #include "runtime/run_time_error.h"
 #include "serial/linux_line.h"
+#include "serial/tty_testing.h"
 
 namespace {
 
@@ -321,7 +322,7 @@ TEST(PortSignals, SignalCutsShortASendWaitingForXon) {
   std::unique_ptr<platform::Line> line = serial::OpenLinuxLine(1, name, nullptr);
   ASSERT_TRUE(line);
   ASSERT_EQ(write(master, "\x13", 1), 1);  // XOFF, and the caller never sends XON
-  usleep(20 * 1000);
+  ASSERT_TRUE(tty_testing::WaitForQueuedInput(slave, 1));
   PortRaiseCarrierSignal();  // as SIGHUP from the board would
   EXPECT_FALSE(line->Send(std::string(100000, 'x')));
   PortClearCarrierSignal();
