@@ -18,11 +18,6 @@
 
 namespace {
 
-// A DOOR.SYS as a board writes it for a caller on COM1.
-constexpr std::string_view kDoorSys =
-    "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nN\r\nN\r\nN\r\nJOHN DOE\r\nSPRINGFIELD, IL\r\n"
-    "217-555-0100\r\n217-555-0199\r\nSECRET\r\n50\r\n12\r\n06/11/93\r\n2700\r\n45\r\nGR\r\n"
-    "25\r\nN\r\n1,2,3\r\n1\r\n12/31/99\r\n14\r\nZ\r\n3\r\n7\r\n0\r\n9999\r\n01/01/60\r\n";
 // A GTUSER.BBS, whose port and node come from configuration lines 5 and 6.
 constexpr std::string_view kGtuser = "A JOHN DOE 123 2400,19200 ANSI 06/11/93 60 45 12:50\r\n";
 
@@ -75,7 +70,7 @@ int FuzzConfig(const uint8_t* data, size_t size) {
   }
   system.SetCommandTail(std::string(tail));
   door.WriteFile("READER.CFG", config);
-  door.WriteFile("DOOR.SYS", kDoorSys);
+  door.WriteFile("DOOR.SYS", fuzz::kCallerDoorSys);
   door.WriteFile("GTUSER.BBS", kGtuser);
   system.CallerSends(std::string(reply), 1.0);
 

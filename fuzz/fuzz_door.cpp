@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/reader.h"
 #include "fuzz/fuzz_target.h"
 #include "runtime/error_table.h"
 #include "runtime/files.h"
@@ -145,6 +146,37 @@ std::string_view Part(std::string_view input, int index) {
     input.remove_prefix(at + kSeparator.size());
   }
   return input.substr(0, input.find(kSeparator));
+}
+
+platform::MemorySystem& FuzzDoor::BeginCallerSession() {
+  platform::MemorySystem& system = Begin();
+  ReaderState = ReaderStateRecord{};
+  system.SetCommandTail("READER.CFG");
+  WriteFile("READER.CFG", "DOOR.SYS\r\nFuzz Board\r\nSam\r\nSysop\r\n");
+  WriteFile("DOOR.SYS", kCallerDoorSys);
+  return system;
+}
+
+std::string SmallBook() {
+  std::string book;
+  for (int line = 1; line <= 50; ++line) {
+    std::string text = "Line " + std::to_string(line) + (line % 7 == 0 ? " light" : " dark");
+    text.resize(80, ' ');
+    book += text;
+  }
+  return book;
+}
+
+void ExpectCallerRows(const std::string& sent) {
+  for (size_t at = sent.find("\x1b["); at != std::string::npos; at = sent.find("\x1b[", at + 1)) {
+    size_t i = at + 2;
+    int row = 0;
+    while (i < sent.size() && sent[i] >= '0' && sent[i] <= '9') row = row * 10 + (sent[i++] - '0');
+    if (i >= sent.size() || sent[i] != ';') continue;
+    const size_t final = sent.find_first_not_of("0123456789", i + 1);
+    if (final == std::string::npos || (sent[final] != 'f' && sent[final] != 'H')) continue;
+    if (row > 23) fuzz::Fail("the caller's cursor was put on row " + std::to_string(row));
+  }
 }
 
 }  // namespace fuzz

@@ -29,6 +29,9 @@ class FuzzDoor {
   /// Starts an input: an empty directory, a fresh machine with the clock at
   /// 13:00 and a time limit, a fresh session record, no port, no signal.
   platform::MemorySystem& Begin();
+  /// Begin, then a board's session for the reader: READER.CFG naming a
+  /// DOOR.SYS (kCallerDoorSys) as the command tail, the reader state fresh.
+  platform::MemorySystem& BeginCallerSession();
   platform::MemorySystem& System() { return *system_; }
 
   void WriteFile(const std::string& name, std::string_view bytes) const;
@@ -56,6 +59,20 @@ class FuzzDoor {
   std::string dir_;
   std::optional<platform::MemorySystem> system_;
 };
+
+/// The DOOR.SYS of a board for a caller on COM1 with 45 minutes left.
+inline constexpr std::string_view kCallerDoorSys =
+    "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nN\r\nN\r\nN\r\nJOHN DOE\r\nSPRINGFIELD, IL\r\n"
+    "217-555-0100\r\n217-555-0199\r\nSECRET\r\n50\r\n12\r\n06/11/93\r\n2700\r\n45\r\nGR\r\n"
+    "25\r\nN\r\n1,2,3\r\n1\r\n12/31/99\r\n14\r\nZ\r\n3\r\n7\r\n0\r\n9999\r\n01/01/60\r\n";
+
+/// Genesis as a book of 50 lines of 80 characters ("Line 7 light", the
+/// others "dark"), so paging and a search have somewhere to go.
+std::string SmallBook();
+
+/// Aborts when a cursor position the door sent the caller (ESC [ row ;
+/// column f or H) is below row 23, in the status lines' place.
+void ExpectCallerRows(const std::string& sent);
 
 /// True when `path` could leave the run's directory (absolute, a drive, a
 /// parent step): inputs naming one are skipped, so the door under test never
