@@ -10,6 +10,7 @@
 #include "machine/system_linux.h"
 #include "platform/signals.h"
 #include "serial/linux_line.h"
+#include "session/session_log.h"
 #include "session/settings.h"
 #include "startup/run_door.h"
 
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string failure;
+  std::string logTrouble;
   int code = 0;
   {
     std::unique_ptr<platform::System> system =
@@ -94,8 +96,12 @@ int main(int argc, char** argv) {
     platform::InstallSignalHandlers();
     code = RunDoor(RunReader);
     failure = StartupFailure();
+    logTrouble = session_log::Trouble();
     platform::SetCurrent(nullptr);
   }  // the system goes: the sysop's terminal is restored
+  // Said once the sysop's terminal is back (mid-session, standard error may
+  // be the caller's line or the console's screen).
+  if (!logTrouble.empty()) std::fprintf(stderr, "%s\n", logTrouble.c_str());
   if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
   return code;
 }

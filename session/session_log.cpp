@@ -1,10 +1,20 @@
 #include "session/session_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "platform/system.h"
+#include "runtime/error_table.h"
 #include "runtime/files.h"
 #include "runtime/run_time_error.h"
 #include "serial/port.h"
 #include "session/session.h"
+#include "session/settings.h"
 
 namespace session_log {
 
@@ -25,25 +35,77 @@ std::string PathForLog(const std::string& path) {
   }
 }
 
-void Write(const std::string& text) {
-  platform::System& system = platform::Current();
-  const std::string line =
-      FormatLine(system.Date(), system.TimeOfDay(), DoorSession.nodeNumber, text) + "\n";
-  int number = 0;
-  try {
-    number = platform::files::FreeFile();
-    platform::files::OpenAppend(number, platform::files::Resolve(kFileName));
-    platform::files::Print(number, line);
-    platform::files::Close(number);
-  } catch (const platform::RunTimeError&) {
-    if (number != 0 && platform::files::IsOpen(number)) {
-      try {
-        platform::files::Close(number);
-      } catch (const platform::RunTimeError&) {
-      }
+std::string Escaped(const std::string& text, size_t most) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (out.size() >= most) return out + "... (cut)";
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out.push_back(static_cast<char>(c));
     }
   }
+  return out;
 }
+
+namespace {
+
+// The first reason the log could not be written, said once when the door ends.
+std::string g_trouble;
+
+void NoteTrouble(const std::string& path, const std::string& reason) {
+  if (g_trouble.empty())
+    g_trouble = "lampwright: the log " + path + " cannot be written: " + reason;
+}
+
+// Appends `line` to the log at `path` with one write (so the nodes' lines
+// never mix); past kLargestLog the log is first renamed to `path`.1.
+void Append(const std::string& path, const std::string& line) {
+  int fd = platform::files::OpenSafely(path, O_WRONLY | O_APPEND | O_CREAT);
+  struct stat open {};
+  struct stat named {};
+  if (::fstat(fd, &open) == 0 &&
+      open.st_size + static_cast<off_t>(line.size()) > static_cast<off_t>(kLargestLog)) {
+    ::close(fd);
+    // Only the file this node opened is renamed: another node may have
+    // rotated it a moment ago, and its fresh log stays.
+    if (::lstat(path.c_str(), &named) == 0 && named.st_ino == open.st_ino &&
+        named.st_dev == open.st_dev && ::rename(path.c_str(), (path + ".1").c_str()) != 0) {
+      NoteTrouble(path, std::string("cannot be rotated: ") + std::strerror(errno));
+      return;
+    }
+    fd = platform::files::OpenSafely(path, O_WRONLY | O_APPEND | O_CREAT);
+  }
+  ssize_t put;
+  do {
+    put = ::write(fd, line.data(), line.size());
+  } while (put < 0 && errno == EINTR);
+  const int error = errno;
+  ::close(fd);
+  if (put < 0) NoteTrouble(path, std::strerror(error));
+}
+
+}  // namespace
+
+void Write(const std::string& text) {
+  platform::System& system = platform::Current();
+  // Whatever came from outside (a caller's name, a path) is made visible
+  // byte for byte: nothing in the log can move a sysop's terminal.
+  const std::string line = FormatLine(system.Date(), system.TimeOfDay(), DoorSession.nodeNumber,
+                                      Escaped(text, kLongestText)) +
+                           "\n";
+  std::string path = settings::Current().log;
+  try {
+    path = platform::files::Resolve(path);
+    Append(path, line);
+  } catch (const platform::RunTimeError& e) {
+    NoteTrouble(PathForLog(path), e.reason().empty() ? ErrorMessageTable(e.number()) : e.reason());
+  }
+}
+
+std::string Trouble() { return g_trouble; }
 
 }  // namespace session_log
 
@@ -116,6 +178,7 @@ void WriteEnd(const std::string& fallback) {
 }
 
 void Reset() {
+  g_trouble.clear();
   g_endHow.clear();
   g_endWritten = false;
 }

@@ -1,17 +1,36 @@
-// lampwright.log in the door's directory: a readable line per event of a
-// session (start, end, and the problems that do not end it), for the sysop.
-// GHOUSE.ERR keeps its own exact lines beside it.
+// lampwright.log in the door's directory (or where the settings key `log`
+// says): a readable line per event of a session (start, end, and the
+// problems that do not end it), for the sysop. GHOUSE.ERR keeps its own
+// exact lines beside it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace session_log {
 
 inline constexpr const char* kFileName = "lampwright.log";
+/// The most of a line's text, escaped, before it is cut.
+inline constexpr size_t kLongestText = 1000;
+/// Past this size the log is renamed to its name with ".1" (replacing the
+/// older one) and begun afresh (named in the README).
+inline constexpr int64_t kLargestLog = 8 << 20;
 
-/// Appends "YYYY-MM-DD HH:MM:SS node N: text" to the log. A log that cannot
-/// be written never ends the session: the line is dropped.
+/// Appends "YYYY-MM-DD HH:MM:SS node N: text" to the log, opened as every
+/// file is (a FIFO, a device or a link another user planted is refused),
+/// with the text's control bytes made visible (Escaped) and cut at
+/// kLongestText. A log that cannot be written never ends the session: the
+/// line is dropped and Trouble says why.
 void Write(const std::string& text);
+
+/// `text` with its control bytes (C0, DEL, C1) as \xHH, cut after `most`
+/// bytes with "... (cut)".
+std::string Escaped(const std::string& text, size_t most = std::string::npos);
+
+/// The first reason a line could not be written to the log, as one line for
+/// standard error ("" when every line was written).
+std::string Trouble();
 
 /// `path` as the log names it: absolute, or as given when it cannot be
 /// resolved.

@@ -72,6 +72,9 @@ bool SetText(std::string Settings::*field, Settings& s, const std::string& value
 bool SetBookmarks(Settings& s, const std::string& v) {
   return !v.empty() && SetText(&Settings::bookmarks, s, v);
 }
+bool SetLog(Settings& s, const std::string& v) {
+  return !v.empty() && SetText(&Settings::log, s, v);
+}
 bool SetBoardName(Settings& s, const std::string& v) { return SetText(&Settings::boardName, s, v); }
 bool SetSysopFirst(Settings& s, const std::string& v) {
   return SetText(&Settings::sysopFirstName, s, v);
@@ -97,6 +100,7 @@ constexpr Key kKeys[] = {
     {"charset", SetCharset},
     {"translations", SetTranslations},
     {"bookmarks", SetBookmarks},
+    {"log", SetLog},
     {"board_name", SetBoardName},
     {"sysop_first_name", SetSysopFirst},
     {"sysop_last_name", SetSysopLast},

@@ -25,6 +25,8 @@ struct Settings {
   std::vector<std::string> translations;
   /// The bookmarks database, relative to the door's directory.
   std::string bookmarks = "lampwright.db";
+  /// The session log, relative to the door's directory.
+  std::string log = "lampwright.log";
   /// For drop files that do not name them (the -D command-line form).
   std::string boardName;
   std::string sysopFirstName;

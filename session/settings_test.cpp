@@ -19,6 +19,7 @@ TEST(Settings, ReadsEveryKey) {
       "charset = utf8\n"
       "translations = engKJV2006eb, engWEB2015eb ,, /srv/books/spa\n"
       "bookmarks = data/marks.db\n"
+      "log = /var/log/lampwright/lampwright.log\n"
       "board_name = The Lamp Room\n"
       "sysop_first_name = Ada\n"
       "sysop_last_name = Lovelace\n"
@@ -28,6 +29,7 @@ TEST(Settings, ReadsEveryKey) {
   EXPECT_EQ(s.translations,
             (std::vector<std::string>{"engKJV2006eb", "engWEB2015eb", "/srv/books/spa"}));
   EXPECT_EQ(s.bookmarks, "data/marks.db");
+  EXPECT_EQ(s.log, "/var/log/lampwright/lampwright.log");
   EXPECT_EQ(s.boardName, "The Lamp Room");
   EXPECT_EQ(s.sysopFirstName, "Ada");
   EXPECT_EQ(s.sysopLastName, "Lovelace");
@@ -44,6 +46,7 @@ TEST(Settings, ProblemsAreOneLineEachAndKeepTheDefault) {
       {"[lampwright]\nstyle = fancy\n", "bad value \"fancy\" for style"},
       {"[lampwright]\ncharset = latin1\n", "bad value \"latin1\" for charset"},
       {"[lampwright]\nbookmarks =\n", "bad value \"\" for bookmarks"},
+      {"[lampwright]\nlog =\n", "bad value \"\" for log"},
       {"[lampwright]\ncolour = blue\n", "unknown key \"colour\""},
       {"[other]\nstyle = modern\n", "[other] style ignored"},
       {"[lampwright]\nthis line has no equals sign\n", "line 2 is not a setting"},
