@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -128,7 +129,7 @@ void ReadAndLeave(DoorRun& run) {
 
 TEST(Recipes, AreAllInTheReadme) {
   for (const char* name : {"door32-socket", "stdio-pty", "socat", "systemd-socket",
-                           "systemd-service", "serial-modem", "nodes"}) {
+                           "systemd-service", "serial-modem", "nodes", "enigma-socket"}) {
     EXPECT_FALSE(Recipe(name).empty()) << name;
   }
 }
@@ -223,6 +224,34 @@ void CallOverTelnet(DoorRun& run, int port) {
   EXPECT_TRUE(willEcho) << "the door did not offer to echo";
 }
 
+std::string ReadSource(const std::string& path) {
+  std::ifstream in(std::string(LAMPWRIGHT_FIXTURES) + "/../../" + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ShippedGuestFile() {
+  return std::string(LAMPWRIGHT_FIXTURES) + "/../../packaging/guest/door32.sys";
+}
+
+// The units in the README are the package's, line for line, after the
+// line naming where they are installed.
+TEST(Recipes, SystemdUnitsAreThePackagesOwn) {
+  for (const auto& [recipe, file] :
+       {std::pair{"systemd-socket", "packaging/lampwright.socket"},
+        std::pair{"systemd-service", "packaging/lampwright@.service"}}) {
+    const std::string block = Recipe(recipe);
+    ASSERT_EQ(block.rfind("# /lib/systemd/system/", 0), 0u) << block;
+    EXPECT_EQ(block.substr(block.find('\n') + 1), ReadSource(file)) << recipe;
+  }
+  // The guest drop file the units and socat name: a DOOR32.SYS on the
+  // door's standard input and output for a caller named Guest.
+  const std::string guest = ReadSource("packaging/guest/door32.sys");
+  EXPECT_EQ(guest.rfind("2\r\n0\r\n", 0), 0u) << guest;
+  EXPECT_NE(guest.find("\r\nGuest\r\nGuest\r\n"), std::string::npos) << guest;
+}
+
 void WriteGuestDropFile(DoorRun& run) {
   std::filesystem::create_directories(run.Dir().PathOf("guest"));
   run.Dir().WriteFile("guest/door32.sys", Door32(0, "Guest"));
@@ -259,10 +288,12 @@ TEST(Recipes, InetdStyleSystemdSocketUnit) {
   };
   const int port = FreePort();
   DoorRun run(RecipeOptions(kLater));
+  // The package's folders are the run's: its state folder, the guest drop
+  // file as shipped, the door of this build.
   const std::string directory =
-      Replaced(value(service, "WorkingDirectory"), "/srv/doors/lampwright", run.Dir().Path());
-  std::string command =
-      Replaced(value(service, "ExecStart"), "/srv/doors/lampwright", run.Dir().Path());
+      Replaced(value(service, "WorkingDirectory"), "/var/lib/lampwright", run.Dir().Path());
+  std::string command = Replaced(value(service, "ExecStart"),
+                                 "/usr/share/lampwright/guest/door32.sys", ShippedGuestFile());
   command = Replaced(command, "/usr/bin/lampwright", e2e::DoorBinary());
   ASSERT_EQ(value(socket, "ListenStream"), "2323");
   run.Environment()["RECIPE"] =
@@ -273,6 +304,41 @@ TEST(Recipes, InetdStyleSystemdSocketUnit) {
   WriteGuestDropFile(run);
   run.Launch();
   ASSERT_NO_FATAL_FAILURE(CallOverTelnet(run, port));
+}
+
+// ENiGMA's socket mode: the board listens on the local host and passes the
+// port; the recipe's script connects and hands the door the connection.
+TEST(Recipes, EnigmaSocketModeConnectsBack) {
+  const std::string script = Recipe("enigma-socket");
+  ASSERT_NE(script.find("/dev/tcp/127.0.0.1/$3"), std::string::npos) << script;
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const int port = ntohs(address.sin_port);
+
+  DoorRun run(RecipeOptions(kLater));
+  PlaceRecipe(run);
+  run.Dir().WriteFile("enigma-socket.sh", script);
+  run.Environment()["RECIPE"] =
+      "exec bash ./enigma-socket.sh 1 bbs/node1/door.sys " + std::to_string(port);
+  run.Environment()["LAMPWRIGHT_COM1"] = "";
+  run.Launch();
+  pollfd waiting{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 15000), 1) << "the script never connected\n" << run.Diagnostics();
+  const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  ASSERT_GE(connection, 0);
+  e2e::SocketLine line(run.Caller(), /*telnet=*/false, connection);
+  ASSERT_NO_FATAL_FAILURE(ReadAndLeave(run));
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_NE(run.Dir().ReadFile("lampwright.log").find("line COM1 (fd:3)"), std::string::npos)
+      << run.Dir().ReadFile("lampwright.log");
 }
 
 TEST(Recipes, SeveralNodesSideBySide) {
