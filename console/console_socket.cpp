@@ -647,6 +647,7 @@ int Attach(const std::string& folder, int node) {
   LocalScreen screen;
   int bells = -1;
   std::string farewell;
+  bool askedForShell = false;  // F5 sent, no shell run for it yet
   while (farewell.empty()) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {console.KeyFd(), POLLIN, 0}};
     ::poll(fds, 2, 1000);
@@ -659,7 +660,11 @@ int Attach(const std::string& folder, int node) {
       }
       if (packet.empty()) break;
       if (packet[0] == 'S') ApplyScreenPacket(packet, screen, &bells);
-      if (packet[0] == 'H') RunSysopShell(console, fd);
+      // Only the sysop's own F5 starts a shell: a door that asks unbidden
+      // is told the shell could not start.
+      if (packet[0] == 'H' && askedForShell) RunSysopShell(console, fd);
+      if (packet[0] == 'H' && !askedForShell) ::send(fd, "F", 1, MSG_NOSIGNAL);
+      if (packet[0] == 'H') askedForShell = false;
       if (packet[0] == 'T') {
         farewell = "Node " + std::to_string(node) +
                    "'s console was taken over by another lampwright console.";
@@ -674,6 +679,7 @@ int Attach(const std::string& folder, int node) {
         farewell = "Detached from node " + std::to_string(node) + runsAs + "; its session goes on.";
         break;
       }
+      if (key == std::string("\0\x3F", 2)) askedForShell = true;  // F5
       const std::string packet = "K" + key;
       ::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
     }

@@ -10,7 +10,8 @@
 //   door to client: 'I' + "node\tcaller\twhere\tminutes", 'S' + the screen
 //                   (80 x 25 character and attribute pairs, then cursor row,
 //                   column, visibility and the bell count), 'H' run the
-//                   sysop's shell, 'T' taken over.
+//                   sysop's shell (taken only after the sysop's F5), 'T'
+//                   taken over.
 // What the door sends is only data to the client: it never names a program
 // or a path the client would use.
 // The door never waits for a client: every send is non-blocking and a

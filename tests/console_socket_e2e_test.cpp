@@ -403,4 +403,31 @@ TEST(SocketConsole, TheRuntimeSettingNamesTheSocketsFolder) {
   EXPECT_EQ(session.run.WaitForExit(seconds(10)), 0) << session.run.Diagnostics();
 }
 
+// A user other than root attaches only to its own doors, even where the
+// folder and the socket would let it in (a sysop who loosened their modes).
+TEST(SocketConsole, AnotherUserIsRefusedADoorOfRoot) {
+  e2e::OtherUser sysop;
+  if (!sysop.Made()) GTEST_SKIP() << sysop.Why();
+  ConsoleSession session;
+  std::string why;
+  ASSERT_TRUE(session.run.Start(&why)) << why;
+  ASSERT_EQ(chmod(session.runtime.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(session.Folder().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(session.Socket().c_str(), 0666), 0);
+  ASSERT_TRUE(sysop.Own(session.client.Path()));
+  const std::string refusal =
+      "lampwright console: node 1 runs as root; only that user and root attach to it\n";
+  for (const std::string& words : {std::string(" console 1"), std::string(" console")}) {
+    e2e::DoorProcess console("/bin/sh",
+                             {"-c", "exec " + sysop.RunAs() + " \"$0\"" + words, e2e::DoorBinary()},
+                             session.client.Path(), {{"XDG_RUNTIME_DIR", session.runtime.Path()}});
+    EXPECT_EQ(console.Wait(seconds(10)), words == " console 1" ? 1 : 0);
+    const std::string output = session.client.ReadFile("door.log");
+    session.client.WriteFile("door.log", "");
+    EXPECT_EQ(output.rfind(refusal, 0), 0u) << output;
+  }
+  session.run.Caller().Send("E\r");
+  EXPECT_EQ(session.run.WaitForExit(seconds(10)), 0) << session.run.Diagnostics();
+}
+
 }  // namespace
