@@ -4,6 +4,7 @@
 
 #include "app/reader.h"
 #include "app/reader_test_fixture.h"
+#include "platform/system.h"
 #include "runtime/files.h"
 #include "session/session.h"
 
@@ -12,6 +13,12 @@ namespace {
 using reader_test::ReaderTest;
 
 class CatalogueTest : public ReaderTest {};
+
+int Count(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
 
 std::string Padded(std::string text) {
   text.resize(80, ' ');
@@ -35,6 +42,30 @@ TEST(LookUpBookNameTest, MatchesTheNumberAsTyped) {
     EXPECT_EQ(LookUpBookName(c.number, name), c.found) << c.number;
     EXPECT_EQ(name, c.name) << c.number;
   }
+}
+
+// Only a key is activity: the catalogue's question, asked again after each of
+// its 90-second time-outs, does not keep a session nobody types in alive. The
+// door ends at the first second past the inactivity limit, headless or with
+// the sysop watching, as if it had looked every second.
+void EndsByInactivity(MemoryDoor& door, bool watched) {
+  door.system.SetHasTerminal(watched);
+  EXPECT_TRUE(door.Run([] {
+    for (;;) Catalogue();  // as the door runs it
+  }));
+  const std::string& sent = door.system.CallerReceived();
+  const size_t end = sent.find("Keyboard timeout after 5.0 minutes . . .");
+  ASSERT_NE(end, std::string::npos);
+  // Asked at 0, 91, 182 and 273 seconds.
+  EXPECT_EQ(Count(sent.substr(0, end), "NEW TESTAMENT"), 4);
+  // The end at 301 seconds, then the message's pause (3 s) and the farewell's
+  // (4 s), each second of them 18 ticks.
+  EXPECT_NEAR(door.system.Elapsed(), 301 + 7 * 18 / platform::kTicksPerSecond, 0.01);
+}
+
+TEST_F(CatalogueTest, ASessionNobodyTypesInEndsByInactivity) { EndsByInactivity(door, false); }
+TEST_F(CatalogueTest, AWatchedSessionNobodyTypesInEndsByInactivity) {
+  EndsByInactivity(door, true);
 }
 
 TEST_F(CatalogueTest, DrawsTheBooksAndAsksAtRow23) {

@@ -423,8 +423,10 @@ void ViewerLoop() {
   // every second.
   bool drawPrompt = true;
   // The time limit and inactivity hold here as at a prompt: a book starts a
-  // fresh idle period, and every key the caller presses is activity.
-  KeyLoopChecks checks;
+  // fresh idle period, and every key the caller presses is activity. The
+  // idle port reset belongs to the prompts: a caller reading a page for a
+  // minute gets the next one at once.
+  KeyLoopChecks checks(false);
   DoorSession.lastKeyTime = SecondsSinceMidnight();
   for (;;) {
     // The modern prompt stays as long as nothing drew over it.
@@ -439,7 +441,7 @@ void ViewerLoop() {
     const std::string key = ViewerKeyOf(PollKey());
     if (key.empty()) {
       drawPrompt = false;
-      WaitForPolledKey();
+      WaitForPolledKey(checks.SecondsToNextAction());
       continue;
     }
     drawPrompt = true;

@@ -165,6 +165,22 @@ TEST_F(ViewerTest, ACallerWhoseTimeRunsOutIsSentOff) {
   EXPECT_EQ(door.system.CallerReceived().find("Keyboard timeout"), std::string::npos);
 }
 
+// The idle port reset belongs to the prompts: a caller who reads one page
+// past the reset's moments (50 and 110 seconds idle) gets the next page at
+// once, the port untouched.
+TEST_F(ViewerTest, ReadingAPageLongNeverResetsThePort) {
+  WriteBook("5", 100);
+  door.system.SetHasTerminal(false);
+  door.system.CallerSends("3", 51);
+  door.system.CallerSends("3", 51 + 120);
+  door.system.CallerSends("q", 51 + 121);
+  const int closes = door.system.LineState().closes;
+  EXPECT_FALSE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  EXPECT_EQ(ReaderState.topLine, 43);
+  EXPECT_EQ(door.system.LineState().closes, closes);
+  EXPECT_NEAR(door.system.Elapsed(), 172, 0.01);  // each key taken as it came
+}
+
 TEST_F(ViewerTest, UpperCaseQLeavesToo) {
   WriteBook("5", 30);
   door.system.CallerSends("Q");
@@ -280,9 +296,10 @@ TEST_F(ViewerTest, IdleWakeUpsNeitherSpinNorRedrawThePrompt) {
   EXPECT_GE(door.system.Elapsed(), 10);
   // On entry and after "3"; "q" leaves at once.
   EXPECT_EQ(Count(kPrompt), 2);
-  // One wait per idle second, not a busy loop.
-  EXPECT_GE(door.system.Waits(), 9);
-  EXPECT_LE(door.system.Waits(), 14);
+  // A wait ends for a key or a deadline, not every second: the two keys and at
+  // most the status lines' refresh.
+  EXPECT_GE(door.system.Waits(), 2);
+  EXPECT_LE(door.system.Waits(), 3);
 }
 
 // The viewer reads only the caller in a remote session, so a key the sysop

@@ -4,6 +4,7 @@
 // of the book viewer.
 #include "input/get_input.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ constexpr int kEnter = 13;
 constexpr int kEscape = 27;
 constexpr int kLastColumn = 80;
 constexpr int kStatusRefreshSeconds = 30;
+constexpr int32_t kSecondsPerMinute = 60;
+constexpr int32_t kSecondsPerDay = 86400;
 const std::string kEscapeText(1, static_cast<char>(kEscape));
 
 // What one key did to the call.
@@ -74,8 +77,8 @@ std::string CallerKey() {
   return key;
 }
 
-// How long a wait may last: until the next second, or sooner when a begun
-// key sequence of the caller's must be decided.
+// How long a wait may last in ticks besides its seconds: until a begun key
+// sequence of the caller's must be decided.
 int WaitTicks() { return DoorSession.localMode != 0 ? -1 : CallerKeyTicksToDecide(); }
 
 // The cell left of (row, column), as LocalBackspace finds it on the screen:
@@ -335,11 +338,20 @@ bool OwnTimeoutExpired(const InputCall& call, int32_t timeoutSeconds) {
   return SecondsBetween(call.startTime, Now()) > limit;
 }
 
+// Seconds from now to the first second past the call's own time-out; none
+// (a day) without one.
+int32_t SecondsToOwnTimeout(const InputCall& call, int32_t timeoutSeconds) {
+  if (timeoutSeconds == 0) return kSecondsPerDay;
+  const int64_t limit = std::llabs(static_cast<int64_t>(timeoutSeconds));
+  const int64_t left = limit + 1 - SecondsBetween(call.startTime, Now());
+  return static_cast<int32_t>(std::clamp<int64_t>(left, 1, kSecondsPerDay));
+}
+
 }  // namespace
 
 void KeyLoopChecks::Run() {
   PortHonourCarrierSignal();
-  CheckTimeouts(DoorSession.lastKeyTime);
+  CheckTimeouts(DoorSession.lastKeyTime, idlePortReset_);
   // The status lines are redrawn once at every half minute of the clock: on
   // the pass that finds a new half minute begun, also when a busy machine
   // woke the loop a second or more after its first second.
@@ -353,6 +365,22 @@ void KeyLoopChecks::Run() {
     UpdateStatusLines();
   }
   if (DoorSession.localMode == 0 && PortNoCarrier() != 0) CarrierLost();
+}
+
+int32_t KeyLoopChecks::SecondsToNextAction() const {
+  int32_t seconds = SecondsUntilTimeoutsAct(DoorSession.lastKeyTime, idlePortReset_);
+  // The status lines change at each minute (the clock, the minutes); the
+  // refresh at the half minute between shows nothing new. Headless, the
+  // minute's refresh still counts the minutes left for the time limit.
+  const int32_t now = Now();
+  const int32_t refresh = platform::Current().HasLocalTerminal()
+                              ? kStatusRefreshSeconds - now % kStatusRefreshSeconds
+                              : kSecondsPerMinute - now % kSecondsPerMinute;
+  seconds = std::min(seconds, refresh);
+  // A carrier that only answers when asked is asked every second.
+  const platform::Line* line = DoorSession.localMode == 0 ? PortLine() : nullptr;
+  if (line != nullptr && line->CarrierOnlyByAsking()) seconds = 1;
+  return seconds;
 }
 
 int KeyCode(const std::string& key) {
@@ -378,7 +406,8 @@ std::string GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echo
   call.autoReturn = autoReturn;
   call.echo = echo;
   call.startTime = Now();
-  s.lastKeyTime = call.startTime;
+  // Asking is not activity: only a key is (a question asked again after its
+  // own time-out must not keep an empty session alive).
   DisplayText(prompt,
               {.fg = promptFg, .bg = promptBg, .row = row, .column = column, .markup = true});
   call.startColumn = s.cursorColumn;
@@ -411,7 +440,10 @@ std::string GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echo
       s.inputText = "-1";
       return s.inputText;
     }
-    if (!anyKey) WaitForKeyOrSecond();
+    if (!anyKey) {
+      WaitForKey(
+          std::min(call.checks.SecondsToNextAction(), SecondsToOwnTimeout(call, timeoutSeconds)));
+    }
   }
 
   // Normal end.
@@ -442,20 +474,21 @@ std::string PollKey() {
   return s.inputText;
 }
 
-void WaitForKeyOrSecond() {
+void WaitForKey(int32_t seconds) {
   platform::System& system = platform::Current();
   system.Present();
-  system.WaitForInput(DoorSession.localMode != 0 ? nullptr : PortLine(), true, WaitTicks());
+  system.WaitForInput(DoorSession.localMode != 0 ? nullptr : PortLine(), true, WaitTicks(),
+                      seconds);
 }
 
-void WaitForPolledKey() {
+void WaitForPolledKey(int32_t seconds) {
   platform::System& system = platform::Current();
   system.Present();
   // PollKey reads the keyboard in a local session and only the caller
   // otherwise, so the wait watches exactly that.
   if (DoorSession.localMode != 0) {
-    system.WaitForInput(nullptr, true);
+    system.WaitForInput(nullptr, true, -1, seconds);
   } else {
-    system.WaitForInput(PortLine(), false, WaitTicks());
+    system.WaitForInput(PortLine(), false, WaitTicks(), seconds);
   }
 }

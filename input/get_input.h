@@ -15,9 +15,18 @@ int KeyCode(const std::string& key);
 /// refresh at every half minute and the carrier test.
 class KeyLoopChecks {
  public:
+  /// `idlePortReset`: whether the idle port reset runs in this loop (at the
+  /// prompts; the viewer's loop leaves it out, so a caller reading a page is
+  /// never made to wait for it).
+  explicit KeyLoopChecks(bool idlePortReset = true) : idlePortReset_(idlePortReset) {}
   void Run();
+  /// Seconds from now (1 or more) to the clock second at which Run would next
+  /// act if no key came: what a wait between keys sleeps until, so that the
+  /// checks act at the same seconds as if they ran every second.
+  int32_t SecondsToNextAction() const;
 
  private:
+  bool idlePortReset_;
   // The half minute (seconds since midnight / 30) whose refresh has run; -1
   // before the first pass.
   int32_t refreshedHalfMinute_ = -1;
@@ -57,10 +66,11 @@ inline std::string GetInput(const InputOptions& o) {
 std::string PollKey();
 
 /// Waits until the caller's line or the local keyboard has something, or the
-/// next clock second begins, so key loops never spin.
-void WaitForKeyOrSecond();
+/// clock second `seconds` from now begins (sooner when a begun key sequence
+/// must be decided), so key loops never spin.
+void WaitForKey(int32_t seconds);
 
-/// The wait of a PollKey loop: as WaitForKeyOrSecond, but watching only what
-/// PollKey reads (the keyboard in a local session, else the caller), so a
-/// sysop key left unread does not end every wait at once.
-void WaitForPolledKey();
+/// The wait of a PollKey loop: as WaitForKey, but watching only what PollKey
+/// reads (the keyboard in a local session, else the caller), so a sysop key
+/// left unread does not end every wait at once.
+void WaitForPolledKey(int32_t seconds);

@@ -110,7 +110,7 @@ TEST_F(InputTest, EscapeSequencesAcrossReadsAndTheLoneEsc) {
   EXPECT_EQ(Ask(0, 0, 0, 1), "[D");
 }
 
-TEST_F(InputTest, ALoneEscIsTakenWithoutWaitingForTheNextSecond) {
+TEST_F(InputTest, ALoneEscIsTakenWithoutWaitingForTheNextDeadline) {
   Remote();
   system.CallerSends("\x1b");
   EXPECT_EQ(NextCallerKey(), "");
@@ -118,7 +118,7 @@ TEST_F(InputTest, ALoneEscIsTakenWithoutWaitingForTheNextSecond) {
   int waits = 0;
   std::string key;
   while (key.empty() && waits < 10) {
-    WaitForKeyOrSecond();
+    WaitForKey(60);
     ++waits;
     key = NextCallerKey();
   }
@@ -303,6 +303,28 @@ TEST_F(InputTest, StatusRefreshComesWhenAPassMissesTheHalfMinutesSecond) {
   system.LocalKey(kCr, 5);
   Ask(0, 0, 0, 1);
   EXPECT_EQ(DoorSession.helpLineShown, 0);
+}
+
+// Between keys the loop sleeps until its next deadline, yet the time limit
+// ends the session at the second it would if the loop looked every second:
+// the minutes left fall below two at 13:02:00, and the next second ends it,
+// headless or with the sysop watching; the idle port resets at 50, 52 and 54
+// seconds run as before.
+TEST_F(InputTest, TheTimeLimitEndsAtItsSecondBetweenKeys) {
+  for (bool watched : {false, true}) {
+    Remote();
+    system.SetHasTerminal(watched);
+    SetClock(13, 0, 40);
+    DoorSession.minutesLeftAtStart = 3;
+    DoorSession.minutesLeft = 3;
+    const double start = system.Elapsed();
+    const int closes = system.LineState().closes;
+    EXPECT_TRUE(Run([] { GetInput({.echo = 1}); }));
+    EXPECT_NE(system.CallerReceived().find("Sorry, but your time has expired!"), std::string::npos);
+    EXPECT_NEAR(system.Elapsed() - start, 81, 0.01) << watched;
+    EXPECT_EQ(system.LineState().closes - closes, 3 + 1) << watched;  // and the exit's
+    system.ClearCallerReceived();
+  }
 }
 
 TEST_F(InputTest, CallerAndSysopInOnePassAreBothTaken) {

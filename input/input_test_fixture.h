@@ -12,6 +12,7 @@
 #include "display/colors.h"
 #include "input/caller_keys.h"
 #include "input/get_input.h"
+#include "platform/system.h"
 #include "serial/port.h"
 #include "session/session.h"
 #include "startup/memory_door.h"
@@ -53,6 +54,7 @@ class InputTest : public ::testing::Test {
     system.SetClock(1993, 6, 11, hour, minute, second);
     DoorSession.doorStartMinute = static_cast<int16_t>(hour * 60 + minute);
     DoorSession.logonMinute = DoorSession.doorStartMinute;
+    DoorSession.lastKeyTime = platform::SecondsOfDay();  // the caller's last key
   }
 
   /// A caller on the line of port 1.

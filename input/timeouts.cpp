@@ -2,6 +2,7 @@
 // after a lost carrier.
 #include "input/timeouts.h"
 
+#include <algorithm>
 #include <string>
 
 #include "display/colors.h"
@@ -35,6 +36,17 @@ bool InResetWindow(int32_t idle) {
     if (idle >= window.from && idle <= window.to) return true;
   }
   return false;
+}
+
+// Whether the idle port reset applies to this session at all.
+bool PortResetApplies() {
+  return DoorSession.connectSpeed != "LOCAL" || DoorSession.localMode == 0;
+}
+
+// The inactivity limit in force: below a minute, the default.
+int InactivityLimit() {
+  if (DoorSession.inactivityLimit < 60) DoorSession.inactivityLimit = kDefaultInactivityLimit;
+  return DoorSession.inactivityLimit;
 }
 
 void ShowNotice(const std::string& text) {
@@ -75,19 +87,34 @@ void ResetIdlePort() {
 
 }  // namespace
 
-void CheckTimeouts(int32_t& lastKeyTime) {
+void CheckTimeouts(int32_t& lastKeyTime, bool idlePortReset) {
   platform::ErrorLocation scope(kLocTimeouts);
   if (lastKeyTime < 1) lastKeyTime = SecondsSinceMidnight();
   const int32_t idle = SecondsBetween(lastKeyTime, SecondsSinceMidnight());
-  if (DoorSession.inactivityLimit < 60) DoorSession.inactivityLimit = kDefaultInactivityLimit;
+  const int limit = InactivityLimit();
 
-  if (idle > DoorSession.inactivityLimit) ShowInactivityTimeout(DoorSession.inactivityLimit);
+  if (idle > limit) ShowInactivityTimeout(limit);
   if (DoorSession.minutesLeft < 2) ShowTimeExpired();
 
   platform::Current().Screen().SetCursor(DoorSession.cursorRow, DoorSession.cursorColumn);
-  if (InResetWindow(idle) && (DoorSession.connectSpeed != "LOCAL" || DoorSession.localMode == 0)) {
-    ResetIdlePort();
+  if (idlePortReset && InResetWindow(idle) && PortResetApplies()) ResetIdlePort();
+}
+
+int32_t SecondsUntilTimeoutsAct(int32_t lastKeyTime, bool idlePortReset) {
+  if (lastKeyTime < 1) return 1;
+  const int32_t idle = SecondsBetween(lastKeyTime, SecondsSinceMidnight());
+  // The inactivity end comes at the first second past the limit.
+  int32_t seconds = std::max(1, InactivityLimit() + 1 - idle);
+  // The minutes left change only when they are computed again (at the
+  // status lines' refresh, whose moment the caller adds); below two, the
+  // next pass ends the session.
+  if (DoorSession.minutesLeft < 2) seconds = 1;
+  if (idlePortReset && PortResetApplies()) {
+    for (const Window& window : kResetWindows) {
+      if (idle + 1 <= window.to) seconds = std::min(seconds, std::max(1, window.from - idle));
+    }
   }
+  return seconds;
 }
 
 void CarrierLost() {

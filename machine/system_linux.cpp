@@ -4,6 +4,7 @@
 #include "machine/system_linux.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "console/console_socket.h"
 #include "platform/caller_line.h"
 #include "platform/monotonic.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -44,18 +47,67 @@ std::string FormatLocalTime(const char* format) {
   return std::string(text, length);
 }
 
-// Milliseconds until the next second of the wall clock begins (1 to 1000).
-int MsToNextSecond() {
-  long ns = Now(CLOCK_REALTIME).tv_nsec;
-  return static_cast<int>(1000 - ns / 1000000);
+int64_t WallMs() {
+  const timespec now = Now(CLOCK_REALTIME);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Milliseconds until the tick count reaches `tick` (0 when it has).
-int MsToTick(uint32_t tick) {
-  const double at = static_cast<double>(tick) / kTicksPerSecond;
-  const double left = std::ceil((at - MonotonicSeconds()) * 1000.0);
-  return left <= 0 ? 0 : left > 1000 ? 1000 : static_cast<int>(left);
+// When a wait must end: at `spreadMs` into the clock second `seconds` from
+// now, and, when `byTick`, when the tick count reaches `tick`.
+class Deadline {
+ public:
+  Deadline(int seconds, uint32_t tick, bool byTick, int spreadMs)
+      : wallMs_((WallMs() / 1000 + std::max(seconds, 1)) * 1000 + spreadMs),
+        tickAt_(static_cast<double>(tick) / kTicksPerSecond),
+        byTick_(byTick) {}
+
+  /// Milliseconds left (0 when the deadline has come).
+  int MsLeft() const {
+    int64_t left = wallMs_ - WallMs();
+    if (byTick_) {
+      left =
+          std::min(left, static_cast<int64_t>(std::ceil((tickAt_ - MonotonicSeconds()) * 1000.0)));
+    }
+    return left <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left, INT32_MAX));
+  }
+
+ private:
+  int64_t wallMs_;
+  double tickAt_;
+  bool byTick_;
+};
+
+// The hang-up signals held back for the life of the object; the waits let
+// them in (ppoll with the mask from before).
+class HangUpSignalsHeld {
+ public:
+  HangUpSignalsHeld() {
+    sigset_t hangUps;
+    sigemptyset(&hangUps);
+    for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&hangUps, signal);
+    sigprocmask(SIG_BLOCK, &hangUps, &before_);
+  }
+  ~HangUpSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HangUpSignalsHeld(const HangUpSignalsHeld&) = delete;
+  HangUpSignalsHeld& operator=(const HangUpSignalsHeld&) = delete;
+
+  const sigset_t* Before() const { return &before_; }
+
+ private:
+  sigset_t before_;
+};
+
+// poll for `ms` milliseconds with the hang-up signals let in: the number of
+// ready descriptors, 0 when the time is up, -1 after a signal.
+int Poll(std::vector<pollfd>& fds, int ms, const HangUpSignalsHeld& held) {
+  const timespec timeout = {ms / 1000, (ms % 1000) * 1000000L};
+  return ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), &timeout, held.Before());
 }
+
+// How far into a second this process's waits end: nodes spread over the
+// first 400 ms instead of all waking at once, early enough in the second
+// that a busy machine does not push the wake-up into the next one.
+int SpreadMs() { return static_cast<int>((static_cast<uint32_t>(getpid()) * 7919U) % 400U); }
 
 bool SameFile(int a, int b) {
   struct stat sa, sb;
@@ -107,11 +159,24 @@ class LinuxSystem : public System {
     }
   }
 
-  void WaitForInput(platform::Line* line, bool watchKeyboard, int maxTicks = -1) override {
+  void WaitForInput(platform::Line* line, bool watchKeyboard, int maxTicks = -1,
+                    int seconds = 1) override {
     Present();
     lines_.flushPendingOutput();
     if (watchKeyboard && KeyWaiting()) return;
     if (line != nullptr && line->CharWaiting()) return;
+    // The hang-up signals are held back from here to the wait itself, which
+    // lets them in: one that came after the door last looked ends this wait
+    // at once instead of being slept through to the deadline. A flag already
+    // up ends one wait only, so one that nobody takes (while the port is
+    // being reset) cannot make the waits spin.
+    const HangUpSignalsHeld held;
+    if (!HangUpPending()) {
+      pendingSeen_ = false;
+    } else if (!pendingSeen_) {
+      pendingSeen_ = true;
+      return;
+    }
     std::vector<pollfd> fds;
     int lineFd = line != nullptr ? line->WaitFd() : -1;
     if (lineFd >= 0) fds.push_back({lineFd, POLLIN, 0});
@@ -123,16 +188,12 @@ class LinuxSystem : public System {
     size_t serverTo = 0;
     // Held output does not end the wait; it only moves on when it can.
     const int outFd = AddConsoleAndHeldOutput(fds, serverFrom, serverTo);
-    int ms = MsToNextSecond();
-    if (maxTicks >= 0) ms = std::min(ms, MsToTick(Ticks() + static_cast<uint32_t>(maxTicks)));
-    if (fds.empty()) {
-      SleepMs(ms);
-      return;
-    }
-    const double until = MonotonicSeconds() + ms / 1000.0;
+    const Deadline deadline(seconds, maxTicks >= 0 ? Ticks() + static_cast<uint32_t>(maxTicks) : 0,
+                            maxTicks >= 0, spreadMs_);
     for (;;) {
-      int ready = poll(fds.data(), fds.size(), ms);
-      if (ready <= 0) return;  // the time is up, or a signal
+      const int ms = deadline.MsLeft();
+      if (ms <= 0) return;
+      if (Poll(fds, ms, held) <= 0) return;  // the time is up, or a signal
       bool outputOnly = true;
       for (const pollfd& fd : fds) {
         if (fd.revents == 0) continue;
@@ -141,14 +202,7 @@ class LinuxSystem : public System {
       }
       if (!outputOnly) break;
       lines_.flushPendingOutput();
-      int still = lines_.pendingOutputFd();
-      if (still < 0) fds.pop_back();
-      ms = static_cast<int>(std::ceil((until - MonotonicSeconds()) * 1000.0));
-      if (ms <= 0) return;
-      if (fds.empty()) {
-        SleepMs(ms);
-        return;
-      }
+      if (lines_.pendingOutputFd() < 0) fds.pop_back();
     }
     lines_.flushPendingOutput();
     ServeConsoleIfReady(fds, serverFrom, serverTo);
@@ -157,12 +211,13 @@ class LinuxSystem : public System {
     }
     // A line that hung up stays "ready" for ever. When the line itself says
     // the carrier is gone, the door's next pass notices and ends at once;
-    // otherwise this waits out the second instead of returning again and
+    // otherwise this waits out the deadline instead of returning again and
     // again.
     if (lineFd >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
         !line->CharWaiting() && line->Carrier()) {
-      int rest = MsToNextSecond();
-      SleepMs(rest);
+      std::vector<pollfd> none;
+      const int ms = deadline.MsLeft();
+      if (ms > 0) Poll(none, ms, held);
     }
   }
 
@@ -306,6 +361,8 @@ class LinuxSystem : public System {
   Console console_;
   ConsoleServer server_;
   bool lastKeyRemote_ = false;
+  bool pendingSeen_ = false;
+  const int spreadMs_ = SpreadMs();
   bool consoleDecided_ = false;
   CallerConnection caller_;
 };

@@ -37,6 +37,10 @@ class Line {
   virtual void PurgeInput() = 0;
   /// True while the carrier is present (DCD; the peer still connected).
   virtual bool Carrier() = 0;
+  /// True when a lost carrier raises nothing to wait on (a tty with modem
+  /// lines, whose DCD drop makes no signal or poll event): a waiting session
+  /// then asks Carrier every second.
+  virtual bool CarrierOnlyByAsking() const { return false; }
   /// Releases the line; `keepConnection` leaves the connection up (DTR stays
   /// raised on a tty, descriptors stay open) for the idle reset.
   virtual void Close(bool keepConnection) = 0;

@@ -1,5 +1,6 @@
 #include "platform/memory_system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -124,12 +125,13 @@ void MemorySystem::SleepTicks(int ticks, bool keyEnds) {
   }
 }
 
-void MemorySystem::WaitForInput(platform::Line* line, bool watchKeyboard, int maxTicks) {
+void MemorySystem::WaitForInput(platform::Line* line, bool watchKeyboard, int maxTicks,
+                                int seconds) {
   ++waits_;
   Deliver();
   if (watchKeyboard && !keys_.empty()) return;
   if (line != nullptr && (line->CharWaiting() || !line->Carrier())) return;
-  int64_t until = (nowMs_ / 1000 + 1) * 1000;
+  int64_t until = (nowMs_ / 1000 + std::max(seconds, 1)) * 1000;
   if (maxTicks >= 0) {
     // The first millisecond at which Ticks() has moved on by maxTicks.
     const uint32_t target = Ticks() + static_cast<uint32_t>(maxTicks);

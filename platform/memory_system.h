@@ -89,7 +89,8 @@ class MemorySystem : public System {
   std::string Date() override;
   uint32_t Ticks() override;
   void SleepTicks(int ticks, bool keyEnds) override;
-  void WaitForInput(platform::Line* line, bool watchKeyboard, int maxTicks = -1) override;
+  void WaitForInput(platform::Line* line, bool watchKeyboard, int maxTicks = -1,
+                    int seconds = 1) override;
   std::string GetEnv(const std::string& name) override;
   std::string CommandTail() override { return tail_; }
   int DosVersion() override { return dosVersion_; }

@@ -33,10 +33,14 @@ class System {
   virtual void SleepTicks(int ticks, bool keyEnds) = 0;
   /// Waits until a byte arrives on `line` (may be null), a local key is
   /// pressed (only when `watchKeyboard`: a loop that reads just the caller
-  /// must not wake for a key it leaves unread), a signal arrives, or the next
-  /// clock second begins; and, when `maxTicks` is not negative, at most
-  /// that many timer ticks (a begun key sequence that must be decided).
-  virtual void WaitForInput(platform::Line* line, bool watchKeyboard, int maxTicks = -1) = 0;
+  /// must not wake for a key it leaves unread), a signal arrives, or the clock
+  /// second `seconds` from now begins (1: the next one; the wake-up may come
+  /// a fixed part of that second late, the same for every wait of the
+  /// process, so that nodes do not all wake at once); and, when `maxTicks`
+  /// is not negative, at most that many timer ticks (a begun key sequence
+  /// that must be decided).
+  virtual void WaitForInput(platform::Line* line, bool watchKeyboard, int maxTicks = -1,
+                            int seconds = 1) = 0;
 
   // Environment.
   virtual std::string GetEnv(const std::string& name) = 0;

@@ -314,6 +314,8 @@ class DescriptorLine : public Line {
     return (lines & TIOCM_CD) != 0;
   }
 
+  bool CarrierOnlyByAsking() const override { return modemLines_; }
+
   void Close(bool keepConnection) override { Release(keepConnection); }
 
  private:
@@ -449,6 +451,7 @@ class ParkingLine : public Line {
     if (line_) line_->PurgeInput();
   }
   bool Carrier() override { return line_ && line_->Carrier(); }
+  bool CarrierOnlyByAsking() const override { return line_ && line_->CarrierOnlyByAsking(); }
   void Close(bool keepConnection) override {
     if (!line_) return;
     if (keepConnection) {

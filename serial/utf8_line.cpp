@@ -81,6 +81,7 @@ class Utf8Line : public Line {
   }
 
   bool Carrier() override { return inner_->Carrier(); }
+  bool CarrierOnlyByAsking() const override { return inner_->CarrierOnlyByAsking(); }
   void Close(bool keepConnection) override { inner_->Close(keepConnection); }
 
  private:

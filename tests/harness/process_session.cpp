@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,13 +90,22 @@ void KillSession(pid_t sid) {
   for (pid_t pid : SessionMembers(sid)) kill(pid, SIGKILL);
 }
 
-long PeakMemoryKb(pid_t pid) {
+namespace {
+
+// The number after `field` in /proc/PID/status, -1 when it cannot be read.
+long StatusNumber(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   }
-  return 0;
+  return -1;
 }
+
+}  // namespace
+
+long PeakMemoryKb(pid_t pid) { return std::max(0L, StatusNumber(pid, "VmHWM:")); }
+
+long VoluntarySwitches(pid_t pid) { return StatusNumber(pid, "voluntary_ctxt_switches:"); }
 
 }  // namespace e2e

@@ -17,6 +17,9 @@ std::vector<pid_t> SessionMembers(pid_t sid);
 std::string DescribeSession(pid_t sid);
 /// The peak memory of process `pid` in kB (VmHWM), 0 when it cannot be read.
 long PeakMemoryKb(pid_t pid);
+/// How many times process `pid` has gone to sleep (voluntary context
+/// switches: each wait that blocked), -1 when it cannot be read.
+long VoluntarySwitches(pid_t pid);
 /// SIGKILL to every live member of session `sid`, one by one by id.
 void KillSession(pid_t sid);
 
