@@ -1,6 +1,8 @@
 // The reader's entry and its main loop: the start sequence, the catalogue of
 // the 66 books, the book names and the help screen.
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "app/bookmarks.h"
 #include "app/reader.h"
+#include "app/reference.h"
 #include "app/translations.h"
 #include "display/colors.h"
 #include "display/display_text.h"
@@ -17,6 +20,7 @@
 #include "input/get_input.h"
 #include "input/prompts.h"
 #include "platform/system.h"
+#include "runtime/clock.h"
 #include "runtime/conversions.h"
 #include "runtime/files.h"
 #include "session/session.h"
@@ -212,6 +216,67 @@ std::string ModernMenuPrompt() {
   return prompt + ", H=Help, E=Exit: ";
 }
 
+// Why the modern catalogue refuses `choice`, "" when it takes it (a key, a
+// book's number, a reference it has, the time-out, an empty entry).
+std::string RefusedChoice(const std::string& choice) {
+  const std::string text = Trim(choice);
+  const std::string letter = ToUpper(text);
+  if (text.empty() || choice == "-1" || letter == "E" || letter == "H" || letter == "S" ||
+      letter == "C" || letter == "T") {
+    return "";
+  }
+  std::string name;
+  if (LookUpBookName(choice, name)) return "";
+  const reference::Parsed parsed = reference::Parse(text, BookNamesInForce());
+  switch (parsed.kind) {
+    case reference::Kind::kReference: {
+      if (parsed.range.chapter == 0) return "";
+      int32_t first = 0, last = 0;
+      if (translations::IndexOf(parsed.range.book).Empty()) {
+        return "These book files have no index of chapters and verses: type the book's number";
+      }
+      if (reference::LinesOf(parsed.range, translations::IndexOf(parsed.range.book), INT32_MAX - 1,
+                             &first, &last)) {
+        return "";
+      }
+      return BookNameOf(parsed.range.book) + " has no" + text.substr(parsed.name.size());
+    }
+    case reference::Kind::kNoSuchBook:
+      return "No book called " + parsed.name;
+    case reference::Kind::kBadNumbers:
+      return "Type a reference such as John 3:16, Ps 23:1-3 or Matt 1:7-2:6";
+    case reference::Kind::kNotReference:
+      break;
+  }
+  return "Type a book's number (1-66), its name, or a reference such as John 3:16";
+}
+
+// The modern catalogue: the books in the translation's own names, and the
+// translation in use in the title bar.
+void DrawModernCatalogue() {
+  std::string title = DoorSession.productName + " " + DoorSession.productVersion + "  -  " +
+                      translations::InForce().name;
+  DrawScreenTitle(title.substr(0, 80));
+  // Four columns of 20: the number in bright white, the name in yellow.
+  auto drawTestament = [](const char* heading, int headingRow, int firstBook, int lastBook,
+                          int rows) {
+    DisplayText(heading, {.fg = kBrightWhite, .row = headingRow, .column = 1, .center = true});
+    for (int r = 0; r < rows; ++r) {
+      int column = 1;
+      for (int book = firstBook + r; book <= lastBook; book += rows, column += 20) {
+        std::string number = std::to_string(book) + ".";
+        number.resize(4, ' ');
+        std::string name = BookNameOf(book);
+        name.resize(15, ' ');
+        DisplayText(number, {.fg = kBrightWhite, .row = headingRow + 1 + r, .column = column});
+        DisplayText(name, {.fg = kYellow, .row = headingRow + 1 + r, .column = column + 4});
+      }
+    }
+  };
+  drawTestament("OLD TESTAMENT", 2, 1, 39, 10);
+  drawTestament("NEW TESTAMENT", 14, 40, 66, 7);
+}
+
 // The translation the caller chose on an earlier call, when the board still
 // offers it.
 void RestoreTranslation() {
@@ -266,11 +331,31 @@ void Catalogue() {
   platform::files::CloseAll();  // closes a book the viewer left open
   ReaderState.screen = "catalogue";
   ClearScreen(kBlack);
-  DrawCatalogue();
+  if (ModernStyle()) {
+    DrawModernCatalogue();
+  } else {
+    DrawCatalogue();
+  }
   const std::string prompt = ModernStyle() ? ModernMenuPrompt() : std::string(kMenuPrompt);
-  const std::string choice = AskInMenu(prompt, kChoiceLength, kChoiceSeconds);
+  // The modern style takes a whole reference ("1 Cor 13:4-7") in what the
+  // row leaves; the classic field stays three characters long.
+  const int length =
+      ModernStyle() ? std::max(kChoiceLength, 79 - static_cast<int>(prompt.size())) : kChoiceLength;
+  std::string choice;
+  for (;;) {
+    choice = AskInMenu(prompt, length, kChoiceSeconds);
+    if (!ModernStyle()) break;
+    // A text that is no choice is answered in one line over the prompt's
+    // row, and the catalogue stays.
+    const std::string why = RefusedChoice(choice);
+    if (why.empty()) break;
+    ClearToEndOfLine(kPromptRow, 1, kBlack);
+    DisplayText(why.substr(0, 79),
+                {.fg = kBrightWhite, .bg = kRed, .row = kPromptRow, .column = 1});
+    WaitSecondsOrKey(2);
+    ClearToEndOfLine(kPromptRow, 1, kBlack);
+  }
   ClearScreen(kBlack);
-
   const std::string letter = ToUpper(choice);
   if (letter == "E") {
     session_log::NoteEnd("the caller chose E");
@@ -292,8 +377,30 @@ void Catalogue() {
     ChooseTranslation();
     return;
   }
-  if (LookUpBookName(choice, ReaderState.bookName)) OpenBook(choice, ReaderState.bookName);
+  if (LookUpBookName(choice, ReaderState.bookName)) {
+    OpenBook(choice, BookNameOf(std::atoi(choice.c_str())));
+    return;
+  }
+  // A reference ("John 3:16", "Ps 23:1-3") opens at its first verse.
+  if (choice != "-1") {
+    const reference::Parsed parsed = reference::Parse(choice, BookNamesInForce());
+    if (parsed.kind == reference::Kind::kReference) OpenReference(parsed.range);
+  }
   // Anything else, the time-out's "-1" included, redraws the catalogue.
+}
+
+bool OpenReference(const reference::Range& range) {
+  const translations::BookIndex& index = translations::IndexOf(range.book);
+  int32_t first = 1, last = 0;
+  if (range.chapter != 0 && !reference::LinesOf(range, index, INT32_MAX - 1, &first, &last)) {
+    return false;
+  }
+  ReaderState.hitLine = 0;
+  ReaderState.markFirst = range.chapter == 0 ? 0 : first;
+  ReaderState.markLast = range.chapter == 0 ? 0 : last;
+  OpenBookAt(std::to_string(range.book), BookNameOf(range.book), first);
+  ReaderState.markFirst = ReaderState.markLast = 0;
+  return true;
 }
 
 bool LookUpBookName(const std::string& number, std::string& bookName) {

@@ -1,9 +1,12 @@
-// "G" in the viewer: go to a chapter ("23") or a verse ("23:4") of the open
-// book, through the index the builder wrote beside the book files.
-#include <cctype>
+// "G" in the viewer: go to a chapter ("23"), a verse ("23:4") or a range
+// ("23:1-3") of the open book, or to any reference ("John 3:16"), through the
+// index the builder wrote beside the book files.
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "app/reader.h"
+#include "app/reference.h"
 #include "app/translations.h"
 #include "display/colors.h"
 #include "display/display_text.h"
@@ -15,41 +18,39 @@
 
 namespace {
 
-constexpr int kAnswerLength = 7;  // "150:176"
+constexpr int kAnswerLength = 40;
 constexpr int kAnswerSeconds = 90;
 
-// A number of one to three digits; -1 for anything else.
-int Number(const std::string& text) {
-  if (text.empty() || text.size() > 3) return -1;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
-  }
-  return std::stoi(text);
-}
-
+// A message over a cleared row.
 void Say(const std::string& text) {
+  ClearToEndOfLine(kPromptRow, 1, kBlack);
   DisplayText(text, {.fg = kBrightWhite, .bg = kRed, .row = kPromptRow, .column = 1});
   WaitSecondsOrKey(1);
   ClearToEndOfLine(kPromptRow, 1, kBlack);  // the viewer's prompt comes back on a clean row
   ReaderState.promptShown = false;
 }
 
+// Moves the view of the open book to `top`, `first` to `last` marked.
+void ShowAt(int32_t top, int32_t first, int32_t last) {
+  ReaderState.topLine = top;
+  ReaderState.bottomLine = top + 20;
+  ReaderState.markFirst = first;
+  ReaderState.markLast = last;
+  DrawTitleBar();
+  ShowPage();
+}
+
 }  // namespace
 
 int32_t GoToLine(const std::string& answer) {
   const translations::BookIndex& index = translations::IndexOf(ReaderState.bookNumber);
-  const std::string text = Trim(answer);
-  const size_t colon = text.find_first_of(":.");
-  int chapter = Number(text.substr(0, colon));
-  int verse = colon == std::string::npos ? 0 : Number(text.substr(colon + 1));
-  if (chapter < 0 || verse < 0 || (colon != std::string::npos && verse == 0)) return -1;
-  // In a book of one chapter a bare number past 1 is a verse: "Jude 5".
-  if (colon == std::string::npos && chapter > 1 && index.Chapters() == 1) {
-    verse = chapter;
-    chapter = 1;
+  reference::Range range;
+  if (!reference::ParseChapterVerse(Trim(answer), ReaderState.bookNumber, index.Chapters() == 1,
+                                    &range)) {
+    return -1;
   }
-  if (chapter == 0) return 0;
-  return index.LineOf(chapter, verse);
+  // A bare chapter goes to its heading.
+  return index.LineOf(range.chapter, range.verse);
 }
 
 void GoTo() {
@@ -60,21 +61,63 @@ void GoTo() {
       Trim(AskInViewer("GO TO CHAPTER OR CHAPTER:VERSE: ", kAnswerLength, kAnswerSeconds));
   ReaderState.promptShown = false;
   if (answer.empty() || answer == "-1") return;  // nothing typed, or the time-out
-  if (translations::IndexOf(ReaderState.bookNumber).Empty()) {
+  const translations::BookIndex& index = translations::IndexOf(ReaderState.bookNumber);
+  if (index.Empty()) {
     Say("GO TO IS NOT AVAILABLE: THESE BOOK FILES HAVE NO INDEX OF CHAPTERS AND VERSES");
     return;
   }
-  const int32_t line = GoToLine(answer);
-  if (line < 0) {
-    Say("TYPE A CHAPTER OR CHAPTER:VERSE, E.G. 23 OR 23:4");
+  reference::Range range;
+  if (!reference::ParseChapterVerse(answer, ReaderState.bookNumber, index.Chapters() == 1,
+                                    &range)) {
+    // Another book: "John 3:16".
+    const reference::Parsed parsed = reference::Parse(answer, BookNamesInForce());
+    if (parsed.kind == reference::Kind::kNoSuchBook) {
+      Say("NO BOOK CALLED " + ToUpper(parsed.name));
+      return;
+    }
+    if (parsed.kind != reference::Kind::kReference) {
+      Say("TYPE A CHAPTER OR CHAPTER:VERSE, E.G. 23 OR 23:4, OR A REFERENCE, E.G. JOHN 3:16");
+      return;
+    }
+    range = parsed.range;
+    if (range.book != ReaderState.bookNumber) {
+      const translations::BookIndex& other = translations::IndexOf(range.book);
+      int32_t first = 0, last = 0;
+      if (!reference::LinesOf(range, other, INT32_MAX - 1, &first, &last)) {
+        Say(BookNameOf(range.book) + " HAS NO " + answer.substr(parsed.name.size()));
+        return;
+      }
+      LoadBookFile(std::to_string(range.book));
+      ReaderState.bookName = BookNameOf(range.book);
+      ReaderState.screen = ReaderState.bookName;
+      ReaderState.hitLine = 0;
+      const bool whole = range.chapter == 0;
+      const int32_t top = std::min(first, std::max(ReaderState.lineCount, 1));
+      ReaderState.topLine = top;
+      ReaderState.bottomLine = top + 20;
+      ReaderState.markFirst = whole ? 0 : first;
+      ReaderState.markLast = whole ? 0 : last;
+      RedrawViewer();
+      return;
+    }
+  }
+  if (range.chapter == 0) {
+    ShowAt(1, 0, 0);
     return;
   }
-  if (line == 0) {
+  int32_t first = 0, last = 0;
+  // A bare chapter goes to its heading, as always; a verse or range to its
+  // first verse, marked.
+  const bool bareChapter = range.verse == 0 && range.endChapter == range.chapter;
+  const int32_t heading = bareChapter ? index.LineOf(range.chapter, 0) : 0;
+  if (range.chapter != 0 &&
+      !reference::LinesOf(range, index, ReaderState.lineCount, &first, &last)) {
     Say(ReaderState.bookName + " HAS NO " + answer);
     return;
   }
-  ReaderState.topLine = line;
-  ReaderState.bottomLine = line + 20;
-  DrawTitleBar();
-  ShowPage();
+  if (bareChapter) {
+    ShowAt(heading != 0 ? heading : first, 0, 0);
+    return;
+  }
+  ShowAt(first, first, last);
 }

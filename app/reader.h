@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "app/reference.h"
 
 // catalogue.cpp: the reader's state, the catalogue, the help screen and the
 // catalogue's keys.
@@ -23,9 +26,13 @@ struct ReaderStateRecord {
   std::string searchText;
   bool searched = false;  // searchText holds a search of this session
   // Added to the classic viewer's state:
-  int bookNumber = 0;        // 1 to 66, the open book
-  int32_t hitLine = 0;       // the line of the last search hit (highlighted), 0 none
-  std::string hitText;       // the text found there
+  int bookNumber = 0;     // 1 to 66, the open book
+  int32_t hitLine = 0;    // the line of the last search hit (highlighted), 0 none
+  std::string hitText;    // the text found there
+  int32_t hitLines = 1;   // the hit's verse spans lines hitLine to hitLine + hitLines - 1
+  std::string hitQuery;   // a whole-Bible search whose words are highlighted, "" none
+  int32_t markFirst = 0;  // the lines of a typed reference's range, marked; 0 none
+  int32_t markLast = 0;
   bool promptShown = false;  // row 23 still shows the viewer's prompt
   std::string titleShown;    // the title bar's text as last drawn
   std::string screen;        // where the caller is, for the console's listing
@@ -47,6 +54,10 @@ void ShowHelp();
 void ContinueReading();
 /// "T" at the catalogue: lists the translations and takes the caller's choice.
 void ChooseTranslation();
+/// Opens a typed reference (the catalogue, Go to): its first verse on row
+/// 2, the range marked. False (nothing opened) when its book has no such
+/// chapter or verse.
+bool OpenReference(const reference::Range& range);
 
 // reader_rows.cpp: the rows the screens share.
 
@@ -106,10 +117,15 @@ void SearchAgain();
 int32_t FindInBook(const std::string& needle, int32_t from);
 /// The caller's text in the upper case the search compares.
 std::string SearchFold(const std::string& text);
-/// One hit of a search of the whole Bible.
+/// One hit of a search of the whole Bible: a verse (or a psalm's title; a
+/// line of a book without an index).
 struct BibleHit {
   int book = 0;
-  int32_t line = 0;
+  int32_t line = 0;   // its first line
+  int32_t lines = 1;  // how many lines it spans
+  int16_t chapter = 0;
+  int16_t verse = 0;
+  int64_t number = -1;  // its number in the search file, -1 without one
 };
 /// The hits of the last whole-Bible search, in Bible order; "N" in the viewer
 /// goes on through them, across books, while they are the last search.
@@ -127,9 +143,16 @@ int32_t GoToLine(const std::string& answer);
 
 // bible_search.cpp: the search of the whole Bible and its hit list.
 
-/// Every line of the 66 books of the translation in force that holds
-/// `needle` (upper case), one per verse where the index knows the verses.
-std::vector<BibleHit> SearchBible(const std::string& needle);
+/// The verses of the translation in force that match `query`
+/// (app/search_query.h), through its search file when it has one.
+std::vector<BibleHit> SearchBible(const std::string& query);
+/// The names of the books in the translation in force (its index's).
+reference::BookNames BookNamesInForce();
+/// Draws line `line` on `row` with the last hit highlighted when it holds
+/// it (the modern style); false when it holds none and is left undrawn.
+bool DrawHitRow(int32_t line, int row, const std::string& record);
+/// The book's folded records (Cp437Upper) from the search file, "" without.
+std::string_view FoldedRecords(int book, int64_t bookBytes);
 /// "S" at the catalogue: asks for a text, lists the hits and opens the one
 /// the caller picks.
 void SearchBibleScreen();

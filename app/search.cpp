@@ -1,7 +1,9 @@
 // The viewer's text search: the next line below the top line that holds the
 // caller's text, ignoring case. No wrap-around to the start of the book.
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/reader.h"
@@ -30,10 +32,18 @@ bool HoldsText(const std::string& record, const std::string& needle, std::string
 }
 
 // The hit goes on row 2; near the end the rows below the book are blank.
+// The modern style shows the hit's verse from its first line.
 void ShowHit(int32_t hit) {
-  ReaderState.topLine = hit;
-  ReaderState.bottomLine = hit + 20;
+  int32_t top = hit;
+  if (ModernStyle()) {
+    const translations::VersePlace* place = translations::IndexOf(ReaderState.bookNumber).At(hit);
+    if (place != nullptr && place->verse > 0 && place->line > hit - 21) top = place->line;
+  }
+  ReaderState.topLine = top;
+  ReaderState.bottomLine = top + 20;
   ReaderState.hitLine = hit;
+  ReaderState.hitLines = 1;
+  ReaderState.hitQuery.clear();
   ReaderState.hitText = ReaderState.searchText;
   if (ModernStyle()) DrawTitleBar();  // the classic bar shows no chapter
   ShowPage();
@@ -49,6 +59,26 @@ void ShowFailure() {
 // Lines searched between two looks at the carrier-loss signal: a few
 // milliseconds of work.
 constexpr int32_t kLinesBetweenSignalChecks = 4096;
+constexpr size_t kRecordLength = 80;
+
+// The search through the book's folded records in the search file: the
+// same lines found, without rebuilding one.
+int32_t FindInRecords(std::string_view records, const std::string& needle, int32_t from) {
+  size_t at = static_cast<size_t>(from - 1) * kRecordLength;
+  const size_t end =
+      std::min(records.size(), static_cast<size_t>(ReaderState.lineCount) * kRecordLength);
+  while (at < end) {
+    const void* found = memmem(records.data() + at, end - at, needle.data(), needle.size());
+    if (found == nullptr) return 0;
+    const size_t place = static_cast<size_t>(static_cast<const char*>(found) - records.data());
+    const size_t record = place / kRecordLength;
+    // A text that runs over the end of a line is not found.
+    if (place % kRecordLength + needle.size() <= kRecordLength)
+      return static_cast<int32_t>(record) + 1;
+    at = place + 1;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -61,8 +91,13 @@ std::string SearchFold(const std::string& text) {
 }
 
 int32_t FindInBook(const std::string& needle, int32_t from) {
+  from = std::max(from, 1);
+  if (needle.empty() || needle.size() > kRecordLength)
+    return needle.empty() && from <= ReaderState.lineCount ? from : 0;
+  const std::string_view records = FoldedRecords(ReaderState.bookNumber, ReaderState.bookBytes);
+  if (!records.empty()) return FindInRecords(records, needle, from);
   std::string upper;
-  for (int32_t line = std::max(from, 1); line <= ReaderState.lineCount; ++line) {
+  for (int32_t line = from; line <= ReaderState.lineCount; ++line) {
     if (HoldsText(BookLine(line), needle, upper)) return line;
     // A very large book takes a while: the board's hang-up signal is
     // honoured meanwhile, not after the last line.
@@ -117,13 +152,23 @@ void SearchAgain() {
         ReaderState.titleShown.clear();
         if (!ModernStyle()) DrawTitleBar();
       }
-      ShowHit(next.line);
+      // The hit's verse from its first line, its words highlighted.
+      ReaderState.topLine = next.line;
+      ReaderState.bottomLine = next.line + 20;
+      ReaderState.hitLine = next.line;
+      ReaderState.hitLines = next.lines;
+      ReaderState.hitText = ReaderState.searchText;
+      ReaderState.hitQuery = ReaderState.searchText;
+      if (ModernStyle()) DrawTitleBar();
+      ShowPage();
       return;
     }
     ShowFailure();
     return;
   }
-  const int32_t hit = FindInBook(SearchFold(ReaderState.searchText), ReaderState.topLine + 1);
+  // The modern style's hit may lie below the top line, in its verse.
+  const int32_t below = std::max(ReaderState.topLine, ModernStyle() ? ReaderState.hitLine : 0);
+  const int32_t hit = FindInBook(SearchFold(ReaderState.searchText), below + 1);
   if (hit != 0) {
     ShowHit(hit);
     return;

@@ -188,6 +188,17 @@ bool ParseIndex(const std::string& text, Translation* about, std::vector<BookInd
       }
       continue;
     }
+    if (word == "title" || word == "alias") {
+      // "title 43 Juan", "alias 43 JN": the book's names in the translation.
+      if (!books) continue;
+      const size_t gap = rest.find(' ');
+      const int number = std::atoi(rest.substr(0, gap).c_str());
+      if (number < 1 || number > kBooks || gap == std::string::npos) continue;
+      BookIndex& named = (*books)[static_cast<size_t>(number)];
+      if (word == "title") named.title = rest.substr(gap + 1);
+      if (word == "alias") named.aliases.push_back(rest.substr(gap + 1));
+      continue;
+    }
     if (!books) {
       if (word == "book") break;  // the header is all a caller of this wants
       continue;

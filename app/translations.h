@@ -22,6 +22,8 @@ struct VersePlace {
 /// file has no index beside it.
 struct BookIndex {
   std::vector<VersePlace> places;
+  std::string title;                 // the book's name in the translation's language, "" none
+  std::vector<std::string> aliases;  // its abbreviations there (upper case)
 
   bool Empty() const { return places.empty(); }
   /// The chapter heading or verse that line `line` belongs to: the last place

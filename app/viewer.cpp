@@ -87,26 +87,13 @@ void ShiftTextRows(bool up) {
   PortHonourCarrierSignal();
 }
 
-// The line `line` on its row: as the classic page draws it, or in the
-// modern style with the last search hit highlighted.
+// The line `line` on its row: as the classic page draws it, or with the
+// last search hit highlighted (the modern style) or a typed reference's
+// range marked.
 void DrawBookRow(int32_t line) {
   const int row = kFirstTextRow + (line - ReaderState.topLine);
   const std::string record = BookLine(line);
-  if (ModernStyle() && line == ReaderState.hitLine && !ReaderState.hitText.empty()) {
-    const size_t at = SearchFold(record).find(SearchFold(ReaderState.hitText));
-    if (at != std::string::npos) {
-      const size_t length = ReaderState.hitText.size();
-      DisplayText(record.substr(0, at), {.fg = kBrightWhite, .bg = kBlue, .row = row, .column = 1});
-      DisplayText(record.substr(at, length),
-                  {.fg = kBlack, .bg = kCyan, .row = row, .column = static_cast<int>(at) + 1});
-      DisplayText(record.substr(at + length), {.fg = kBrightWhite,
-                                               .bg = kBlue,
-                                               .row = row,
-                                               .column = static_cast<int>(at + length) + 1,
-                                               .newLine = true});
-      return;
-    }
-  }
+  if (DrawHitRow(line, row, record)) return;
   DisplayText(
       record,
       {.fg = kBrightWhite, .bg = kBlue, .row = row, .column = 1, .newLine = true, .center = true});
@@ -273,6 +260,11 @@ std::string BookLine(int32_t line) {
 bool ModernStyle() { return settings::Current().style == settings::Style::kModern; }
 
 std::string BookNameOf(int number) {
+  // The modern style names the books in the translation's language.
+  if (ModernStyle()) {
+    const std::string& title = translations::IndexOf(number).title;
+    if (!title.empty()) return title;
+  }
   std::string name;
   LookUpBookName(std::to_string(number), name);
   return name;

@@ -84,8 +84,9 @@ TEST(BookBuilder, ABuildThatFillsTheDiskLeavesThePreviousSetAsItWas) {
   const std::string board = dir.PathOf("board");
   fs::create_directories(board);
   std::string why;
-  // Room for one set of book files and its index (about 6.3 MB), not two.
-  auto mount = e2e::ScratchMount::Tmpfs(board, 9 * 1024 * 1024, &why);
+  // Room for one set of book files, its index and its search file (about
+  // 24 MB), not two.
+  auto mount = e2e::ScratchMount::Tmpfs(board, 36 * 1024 * 1024, &why);
   if (!mount) GTEST_SKIP() << why;
   std::string output;
   ASSERT_EQ(Build("--module engKJV2006eb --out " + board, &output), 0) << output;
@@ -111,8 +112,8 @@ TEST(BookBuilder, SideBySideEachTranslationsFolderIsSwappedInWhole) {
   const std::string board = dir.PathOf("board");
   fs::create_directories(board);
   std::string why;
-  // Room for the two sets (about 12.6 MB) and a third being built beside them.
-  auto mount = e2e::ScratchMount::Tmpfs(board, 24 * 1024 * 1024, &why);
+  // Room for the two sets (about 48 MB) and a third being built beside them.
+  auto mount = e2e::ScratchMount::Tmpfs(board, 80 * 1024 * 1024, &why);
   if (!mount) GTEST_SKIP() << why;
   std::string output;
   const std::string both = "--module engKJV2006eb --module engWEB2015eb --out " + board;

@@ -168,11 +168,14 @@ TEST_F(Additions, TheWholeBibleHitListOpensAHitAndNGoesOnAcrossBooks) {
   c.Send("4\r");
   ASSERT_TRUE(Row23(*run, e2e::kViewerPrompt)) << run->Diagnostics();
   EXPECT_EQ(c.Text(1, 37, 7), "Genesis");
-  EXPECT_NE(c.Row(2).find("Shinar"), std::string::npos) << c.Row(2);
+  // The hit's verse from its first line.
+  EXPECT_EQ(c.Row(2).rfind(" 9 With Chedorlaomer", 0), 0u) << c.Row(2);
+  EXPECT_NE((c.Row(2) + c.Row(3)).find("Shinar"), std::string::npos) << c.Screen();
   c.Send("n");
   ASSERT_TRUE(c.WaitFor([&] { return c.Row(1).find("Isaiah") != std::string::npos; }))
       << run->Diagnostics();
-  EXPECT_NE(c.Row(2).find("Shinar"), std::string::npos) << c.Row(2);
+  EXPECT_TRUE(c.WaitFor([&] { return c.Row(2).rfind("11 And it shall come to pass", 0) == 0; }))
+      << c.Screen();
   c.Send("n");
   ASSERT_TRUE(c.WaitFor([&] { return c.Row(1).find("Daniel") != std::string::npos; }))
       << run->Diagnostics();

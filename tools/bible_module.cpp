@@ -1,6 +1,8 @@
 #include "tools/bible_module.h"
 
+#include <localemgr.h>
 #include <markupfiltmgr.h>
+#include <swlocale.h>
 #include <swlog.h>
 #include <swmgr.h>
 #include <swmodule.h>
@@ -84,6 +86,31 @@ std::string BibleModule::Description() const {
 std::string BibleModule::Language() const {
   const char* text = module_->getLanguage();
   return text ? text : "";
+}
+
+void BibleModule::LocalNames(std::string_view osis, std::string* title,
+                             std::vector<std::string>* aliases) const {
+  title->clear();
+  aliases->clear();
+  const int book = BookIndex(osis);
+  if (book < 0) return;
+  const std::string language = Language();
+  sword::LocaleMgr* locales = sword::LocaleMgr::getSystemLocaleMgr();
+  sword::SWLocale* locale = locales->getLocale(language.c_str());
+  if (!locale) return;
+  const auto* system = sword::VersificationMgr::getSystemVersificationMgr()->getVersificationSystem(
+      key_->getVersificationSystem());
+  if (language.rfind("en", 0) != 0) {
+    const char* name = locale->translate(system->getBook(book)->getLongName());
+    if (name) *title = name;
+  }
+  int count = 0;
+  const sword::abbrev* abbrevs = locale->getBookAbbrevs(&count);
+  for (int i = 0; i < count; ++i) {
+    if (abbrevs[i].ab && abbrevs[i].osis && osis == abbrevs[i].osis) {
+      aliases->emplace_back(abbrevs[i].ab);
+    }
+  }
 }
 
 bool BibleModule::HasBook(std::string_view osis) const { return BookIndex(osis) >= 0; }

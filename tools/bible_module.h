@@ -37,6 +37,12 @@ class BibleModule {
   /// The module's language code ("en", "es"); "" when it names none.
   std::string Language() const;
 
+  /// The book `osis`'s names in the module's language from SWORD's locale
+  /// (UTF-8): its title ("" for an English module, whose names the door
+  /// knows) and the locale's abbreviations of it.
+  void LocalNames(std::string_view osis, std::string* title,
+                  std::vector<std::string>* aliases) const;
+
   /// True when the module's versification has the OSIS book `osis`.
   bool HasBook(std::string_view osis) const;
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "app/search_file.h"
 #include "tools/bible_module.h"
 #include "tools/book_file.h"
 #include "tools/book_index.h"
@@ -174,6 +175,7 @@ bool BuildSet(books::BibleModule& module, const fs::path& target, bool ownFolder
   std::string error;
   long verses = 0, chapters = 0;
   std::vector<books::IndexedBook> index;
+  std::vector<search_file::BookForSearch> searched;
   for (const books::OsisBook& entry : books::kOsisBooks) {
     books::Book book = module.ReadBook(entry.osis);
     books::EncodeBook(&book, &unknown);
@@ -182,8 +184,12 @@ bool BuildSet(books::BibleModule& module, const fs::path& target, bool ownFolder
     chapters += book.size();
     books::IndexedBook indexed;
     indexed.number = entry.number;
+    module.LocalNames(entry.osis, &indexed.title, &indexed.aliases);
+    indexed.title = books::EncodeCp437(indexed.title);
+    for (std::string& alias : indexed.aliases) alias = books::EncodeCp437(alias);
     const std::string bytes =
         books::BookFileBytes(book, entry.psalter, module.name(), &indexed.chapters, language);
+    searched.push_back({entry.number, bytes, books::IndexPlaces(indexed.chapters)});
     index.push_back(std::move(indexed));
     if (!books::WriteBookFile((staging / std::to_string(entry.number)).string(), bytes, &error)) {
       return fail(error);
@@ -193,6 +199,10 @@ bool BuildSet(books::BibleModule& module, const fs::path& target, bool ownFolder
   const std::string text = books::IndexText(
       module.name(), books::EncodeCp437(module.Description(), &ignored), language, index);
   if (!books::WriteBookFile((staging / books::kIndexFileName).string(), text, &error)) {
+    return fail(error);
+  }
+  if (!books::WriteBookFile((staging / search_file::kFileName).string(),
+                            search_file::Build(searched), &error)) {
     return fail(error);
   }
   if (!(ownFolder ? SwapFolders(staging, target, &error)
