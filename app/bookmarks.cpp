@@ -256,6 +256,7 @@ void Bind(sqlite3_stmt* statement, int at, const std::string& text) {
 std::string DatabasePath() { return settings::Current().bookmarks; }
 
 void Save(const std::string& user, const std::string& translation, Place place) {
+  if (settings::IsGuest(user)) return;
   Database* db = Connect();
   if (!db || !db->BeginWrite()) return;
   sqlite3_stmt* statement = db->Prepare(
@@ -273,6 +274,7 @@ void Save(const std::string& user, const std::string& translation, Place place) 
 }
 
 std::optional<Place> Find(const std::string& user, const std::string& translation) {
+  if (settings::IsGuest(user)) return std::nullopt;
   Database* db = Connect();
   if (!db) return std::nullopt;
   sqlite3_stmt* statement =
@@ -290,6 +292,7 @@ std::optional<Place> Find(const std::string& user, const std::string& translatio
 }
 
 void SaveTranslation(const std::string& user, const std::string& translation) {
+  if (settings::IsGuest(user)) return;
   Database* db = Connect();
   if (!db || !db->BeginWrite()) return;
   sqlite3_stmt* statement = db->Prepare(
@@ -304,6 +307,7 @@ void SaveTranslation(const std::string& user, const std::string& translation) {
 }
 
 std::string FindTranslation(const std::string& user) {
+  if (settings::IsGuest(user)) return "";
   Database* db = Connect();
   if (!db) return "";
   sqlite3_stmt* statement = db->Prepare("SELECT translation FROM translations WHERE user = ?1;");

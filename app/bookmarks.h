@@ -4,7 +4,9 @@
 // node of the board shares: WAL journal, one connection a session kept from
 // its first use, a busy time-out waited in short steps, one short transaction
 // per change. A missing, locked or damaged database never stops
-// a session: it is one line in lampwright.log and no bookmark.
+// a session: it is one line in lampwright.log and no bookmark. The guest
+// (the settings' guest name, which strangers share) keeps nothing and finds
+// nothing, so no caller sees another's place.
 #pragma once
 
 #include <cstdint>

@@ -185,6 +185,32 @@ TEST_F(AdditionsTest, ADatabaseReplacedDuringTheSessionIsOpenedAfresh) {
   EXPECT_EQ(Log(), "");
 }
 
+// The guest (any case) keeps no place and no translation, and finds none
+// that was kept under the name before it was the guest's.
+TEST_F(AdditionsTest, TheGuestKeepsAndFindsNothing) {
+  settings::Settings noGuest;
+  noGuest.guest = "";
+  settings::Install(noGuest);
+  bookmarks::Save("GUEST", "testKJV", {31, 2});
+  bookmarks::SaveTranslation("GUEST", "web");
+  settings::Install({});
+
+  DoorSession.userName = "guest";
+  View("19", "33");
+  EXPECT_FALSE(bookmarks::Find("guest", "testKJV"));
+  EXPECT_FALSE(bookmarks::Find("GUEST", "testKJV"));
+  bookmarks::SaveTranslation("Guest", "spa");
+  EXPECT_EQ(bookmarks::FindTranslation("GUEST"), "");
+
+  // What the guest did left nothing under the name.
+  settings::Install(noGuest);
+  EXPECT_EQ(bookmarks::Find("guest", "testKJV"), std::nullopt);
+  EXPECT_EQ(bookmarks::Find("GUEST", "testKJV")->book, 31);
+  EXPECT_EQ(bookmarks::FindTranslation("GUEST"), "web");
+  EXPECT_EQ(bookmarks::FindTranslation("Guest"), "");
+  settings::Install({});
+}
+
 TEST_F(AdditionsTest, LeavingABookKeepsItsPageAndCOpensItAgain) {
   View("19", "33");
   const auto place = bookmarks::Find("JOHN DOE", "testKJV");
@@ -427,6 +453,7 @@ TEST_F(AdditionsTest, TChoosesATranslationAndRemembersIt) {
   door.WriteFile("web/" + std::string(translations::kIndexFileName),
                  "lampwright-index 1\nmodule engWEB2015eb\nname World English Bible\n");
   WriteBook("web/19", {"the web psalms"});
+  WriteBook("kjv/19", {"the kjv psalms"});
   settings::Settings s;
   s.translations = {"kjv", "web"};
   settings::Install(s);

@@ -80,16 +80,18 @@ std::string ReadIndexHeader(const std::string& folder) {
 // The book sets the package ships, in the order they are offered.
 constexpr const char* kShippedSets[] = {"engKJV2006eb", "engWEB2015eb"};
 
-bool HoldsBookFiles(const std::string& folder) {
-  if (platform::files::Exists(platform::files::Resolve(InFolder(folder, kIndexFileName)))) {
-    return true;
-  }
+bool AnyBookFile(const std::string& folder) {
   for (int book = 1; book <= kBooks; ++book) {
     if (platform::files::Exists(platform::files::Resolve(InFolder(folder, std::to_string(book))))) {
       return true;
     }
   }
   return false;
+}
+
+bool HoldsBookFiles(const std::string& folder) {
+  return platform::files::Exists(platform::files::Resolve(InFolder(folder, kIndexFileName))) ||
+         AnyBookFile(folder);
 }
 
 // With no translations named: the door's directory, or when it holds no
@@ -109,10 +111,33 @@ std::vector<std::string> DefaultFolders() {
   return {""};
 }
 
+// Why the settings' translation `folder` cannot be read: its folder is
+// missing or holds none of the book files; "" when it can.
+std::string Unreadable(const std::string& folder) {
+  try {
+    if (!platform::files::Exists(folder)) {
+      return "its folder " + session_log::PathForLog(folder) + " is missing";
+    }
+    if (AnyBookFile(folder)) return "";
+  } catch (const platform::RunTimeError&) {
+    return "its folder " + folder + " cannot be found";
+  }
+  return "its folder " + session_log::PathForLog(folder) + " holds no book files";
+}
+
 void LoadOffered(State& state) {
   state.loaded = true;
   state.offered.clear();
-  std::vector<std::string> folders = settings::Current().translations;
+  std::vector<std::string> folders;
+  for (const std::string& folder : settings::Current().translations) {
+    const std::string why = Unreadable(folder);
+    if (why.empty()) {
+      folders.push_back(folder);
+    } else {
+      session_log::Write("translation " + folder + " is not offered: " + why);
+    }
+  }
+  // None named, or none of them readable: the defaults.
   if (folders.empty()) folders = DefaultFolders();
   for (const std::string& folder : folders) {
     Translation t;

@@ -43,8 +43,9 @@ struct Translation {
   std::string module;    // the module's short name, else the folder
 };
 
-/// The translations offered, in the settings' order; one entry with folder ""
-/// when the settings name none.
+/// The translations offered, in the settings' order, leaving out (and
+/// logging) those whose folder is missing or holds no book files; one entry
+/// with folder "" when the settings name none that can be read.
 const std::vector<Translation>& Offered();
 /// The translation in force (0-based into Offered()); 0 until Choose.
 int Chosen();

@@ -94,7 +94,10 @@ TEST_F(TranslationsTest, WithoutTranslationsTheBooksAreInTheDoorsDirectory) {
 
 TEST_F(TranslationsTest, TheChosenTranslationsFolderHoldsTheBooks) {
   std::filesystem::create_directories(door.Dir() + "/web");
+  std::filesystem::create_directories(door.Dir() + "/kjv");
   door.WriteFile("web/" + std::string(translations::kIndexFileName), kIndex);
+  door.WriteFile("web/19", std::string(80, ' '));
+  door.WriteFile("kjv/1", std::string(80, ' '));
   Offer({"kjv", "web"});
   ASSERT_EQ(translations::Offered().size(), 2u);
   EXPECT_EQ(translations::Offered()[0].name, "kjv");  // no index: its folder's name
@@ -111,6 +114,31 @@ TEST_F(TranslationsTest, TheChosenTranslationsFolderHoldsTheBooks) {
   EXPECT_EQ(translations::Find("engWEB2015eb"), 1);
   EXPECT_EQ(translations::Find("kjv"), 0);
   EXPECT_EQ(translations::Find("spa"), -1);
+}
+
+// A translation whose folder is missing or holds no book file is logged and
+// not offered; with none left the door reads its own directory.
+TEST_F(TranslationsTest, TranslationsWithoutTheirBooksAreNotOffered) {
+  std::filesystem::create_directories(door.Dir() + "/empty");
+  door.WriteFile("empty/" + std::string(translations::kIndexFileName), kIndex);
+  std::filesystem::create_directories(door.Dir() + "/kjv");
+  door.WriteFile("kjv/66", std::string(80, ' '));
+  Offer({"gone", "empty", "kjv"});
+  ASSERT_EQ(translations::Offered().size(), 1u);
+  EXPECT_EQ(translations::Offered()[0].folder, "kjv");
+  const std::string log = door.ReadFile("lampwright.log");
+  EXPECT_NE(
+      log.find("translation gone is not offered: its folder " + door.Dir() + "/gone is missing"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(log.find("translation empty is not offered: its folder " + door.Dir() +
+                     "/empty holds no book files"),
+            std::string::npos)
+      << log;
+
+  Offer({"gone", "empty"});
+  ASSERT_EQ(translations::Offered().size(), 1u);
+  EXPECT_EQ(translations::Offered()[0].folder, "");
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(StatusLinesTest, TimeFiguresAcrossMidnight) {
       {23 * 60 + 58, 23 * 60 + 40, 0, 3, 1443, 5, 23},
       {13 * 60, 12 * 60 + 50, 13, 5, 785, 5, 15},
       {0 * 60 + 10, 23 * 60 + 50, 0, 20, 20, 10, 30},  // logged on before midnight
-      {23 * 60 + 59, 0, 0, 5, 1445, 6, 5},             // logon stamped just after the door started
+      {23 * 60 + 59, 0, 0, 5, 1445, 6, 6},             // "00:00": counted from the door's start
   };
   for (const Case& c : cases) {
     PcboardSession();

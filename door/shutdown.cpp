@@ -39,7 +39,9 @@ void FarewellLine(const std::string& text, const std::string& plain, int foregro
 
 void Farewell() {
   const std::string& product = DoorSession.productName;
-  const std::string bbs = Trim(DoorSession.bbsName);
+  // A board that gave no name is still named in the farewell.
+  std::string bbs = Trim(DoorSession.bbsName);
+  if (bbs.empty()) bbs = "the board";
   NewLine(1);
   FarewellLine("Thank you for using ^" + product + "^", "Thank YOU FOR USING " + product, kYellow,
                1);

@@ -68,6 +68,18 @@ TEST(ExitDoor, LongNamesAreCentredFromTheir78FirstCharacters) {
   EXPECT_NE(door.system.CallerReceived().find("\r\n Please wait while B"), std::string::npos);
 }
 
+TEST(ExitDoor, ABoardWithoutANameIsTheBoard) {
+  for (const char* name : {"", "   "}) {
+    EndingDoor door;
+    DoorSession.bbsName = name;
+    EXPECT_TRUE(door.Run([] { ExitDoor("Y"); }));
+    EXPECT_NE(door.system.CallerReceived().find("\r\n" + std::string(22, ' ') +
+                                                "Please wait while the board reloads. \r\n"),
+              std::string::npos)
+        << door.system.CallerReceived();
+  }
+}
+
 TEST(ExitDoor, LocalSessionWritesNothingAndLeavesThePortAlone) {
   MemoryDoor door;
   door.system.SetCommandTail("local");

@@ -110,6 +110,10 @@ void ReadDoor32Sys() {
     PortSetLineSpec(Door32LineSpec(commType, Look(line(kHandle))));
   }
   s.dropFileBbsName = line(kSoftware);
+  // Where the sysop named no board (the settings' board_name in the -D form),
+  // the board's own line names it: one board writes its name there, others
+  // their software's.
+  if (Trim(s.bbsName).empty()) s.bbsName = Trim(s.dropFileBbsName);
   s.userRecord = TextToInt16(line(kUserRecord));
   SetSysopFromRecord(s.userRecord);
   s.userName = line(kRealName);

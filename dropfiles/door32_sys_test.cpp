@@ -14,6 +14,7 @@
 #include "dropfiles/dropfiles.h"
 #include "dropfiles/format_testing.h"
 #include "dropfiles/formats.h"
+#include "runtime/conversions.h"
 #include "serial/linux_line.h"
 #include "serial/port.h"
 #include "session/session.h"
@@ -279,6 +280,27 @@ TEST(Door32Sys, OnlyAnAliasStillNamesTheCaller) {
   Door32Door door(Replaced(Door32(0, 0), 6, ""));
   ReadDoor32Sys();
   EXPECT_EQ(DoorSession.userName, "JQP");
+}
+
+// The board's line names the board where the sysop named none; a name the
+// sysop gave stands.
+TEST(Door32Sys, TheBoardsLineNamesTheBoardWhereNoneWasGiven) {
+  struct Case {
+    const char* given;
+    const char* line4;
+    const char* named;
+  } cases[] = {
+      {"", "Mystic BBS 1.12 A48", "Mystic BBS 1.12 A48"},
+      {"  ", " The Lamp Room ", "The Lamp Room"},
+      {"Linux Board", "Mystic BBS 1.12 A48", "Linux Board"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    Door32Door door(Replaced(Door32(0, 0), 4, c.line4));
+    DoorSession.bbsName = c.given;
+    ReadDoor32Sys();
+    EXPECT_EQ(Trim(DoorSession.bbsName), c.named) << c.line4;
+  }
 }
 
 }  // namespace

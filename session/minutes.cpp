@@ -11,6 +11,19 @@
 namespace {
 
 constexpr int kMinutesPerDay = 1440;
+// A logon later by the clock than the door's start is taken for the evening
+// before only when that puts it at most this long before the door.
+constexpr int kLongestAcrossMidnight = 720;
+
+// Whether the board's logon time can be the caller's: a board that has none
+// writes "00:00", and one whose clock disagrees with the door's writes a time
+// later than the door's start. A logon in the evening before a door started
+// after midnight is believed.
+bool LogonBelievable(int logonMinute, int doorStartMinute) {
+  if (logonMinute == 0 && doorStartMinute != 0) return false;
+  if (logonMinute <= doorStartMinute) return true;
+  return doorStartMinute + kMinutesPerDay - logonMinute <= kLongestAcrossMidnight;
+}
 
 }  // namespace
 
@@ -20,11 +33,12 @@ void ComputeMinutes() {
   if (now < s.doorStartMinute) now += kMinutesPerDay;
   s.nowMinute = static_cast<int16_t>(now);
   s.minutesInDoor = static_cast<int16_t>(now - s.doorStartMinute);
-  // Taken round the clock both ways: a logon stamped a minute after the door
-  // started (a reader that read the clock past midnight) must not count as
-  // a whole day used.
-  int used = (now - s.logonMinute) % kMinutesPerDay;
-  if (used < 0) used += kMinutesPerDay;
+  // Without a believable logon the minutes count from the door's start.
+  int used = s.minutesInDoor;
+  if (LogonBelievable(s.logonMinute, s.doorStartMinute)) {
+    used = (now - s.logonMinute) % kMinutesPerDay;
+    if (used < 0) used += kMinutesPerDay;
+  }
   s.minutesUsed = static_cast<int16_t>(used);
   int left = s.minutesLeftAtStart - s.sysopTimeAdjust - s.minutesInDoor;
   s.minutesLeft = static_cast<int16_t>(std::clamp(left, 0, static_cast<int>(INT16_MAX)));

@@ -2,5 +2,6 @@
 #pragma once
 
 /// Recomputes nowMinute, minutesInDoor, minutesUsed and minutesLeft of the
-/// session record from the clock.
+/// session record from the clock. The minutes used count from the logon, or
+/// from the door's start when the logon is "00:00" or lies after the start.
 void ComputeMinutes();

@@ -9,22 +9,25 @@
 #include <cstring>
 
 #include "platform/system.h"
+#include "runtime/conversions.h"
 #include "runtime/error_table.h"
 #include "runtime/files.h"
 #include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "session/command_line.h"
 #include "session/session.h"
 #include "session/settings.h"
 
 namespace session_log {
 
 std::string FormatLine(const std::string& date, const std::string& time, int node,
-                       const std::string& text) {
+                       const std::string& caller, const std::string& text) {
   // The platform's date is MM-DD-YYYY, as DOS gives it; the log sorts as ISO.
   std::string iso = date;
   if (date.size() == 10)
     iso = date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2);
-  return iso + " " + time + " node " + std::to_string(node) + ": " + text;
+  const std::string who = caller.empty() ? "" : " (" + caller + ")";
+  return iso + " " + time + " node " + std::to_string(node) + who + ": " + text;
 }
 
 std::string PathForLog(const std::string& path) {
@@ -93,9 +96,13 @@ void Write(const std::string& text) {
   platform::System& system = platform::Current();
   // Whatever came from outside (a caller's name, a path) is made visible
   // byte for byte: nothing in the log can move a sysop's terminal.
-  const std::string line = FormatLine(system.Date(), system.TimeOfDay(), DoorSession.nodeNumber,
-                                      Escaped(text, kLongestText)) +
-                           "\n";
+  // The node of "-N" holds from the first line on, also before (or without)
+  // a drop file that names one; the caller once the drop file named one.
+  const int node = CommandLineNode() > 0 ? CommandLineNode() : DoorSession.nodeNumber;
+  const std::string line =
+      FormatLine(system.Date(), system.TimeOfDay(), node,
+                 Escaped(Trim(DoorSession.userName), kLongestName), Escaped(text, kLongestText)) +
+      "\n";
   std::string path = settings::Current().log;
   try {
     path = platform::files::Resolve(path);
@@ -137,7 +144,7 @@ std::string LineText() {
 }  // namespace
 
 std::string StartText() {
-  std::string text = "start: caller " + DoorSession.userName + ", ";
+  std::string text = "start: ";
   if (DoorSession.dropFileKind == kDropNone) {
     text += "LOCAL";
   } else {

@@ -13,14 +13,17 @@ namespace session_log {
 inline constexpr const char* kFileName = "lampwright.log";
 /// The most of a line's text, escaped, before it is cut.
 inline constexpr size_t kLongestText = 1000;
+/// The caller's name on a line is cut after this many bytes.
+inline constexpr size_t kLongestName = 100;
 /// Past this size the log is renamed to its name with ".1" (replacing the
 /// older one) and begun afresh (named in the README).
 inline constexpr int64_t kLargestLog = 8 << 20;
 
-/// Appends "YYYY-MM-DD HH:MM:SS node N: text" to the log, opened as every
-/// file is (a FIFO, a device or a link another user planted is refused),
-/// with the text's control bytes made visible (Escaped) and cut at
-/// kLongestText. A log that cannot be written never ends the session: the
+/// Appends "YYYY-MM-DD HH:MM:SS node N (caller): text" to the log (the node
+/// of "-N" when given, else the drop file's; the caller once known), opened
+/// as every file is (a FIFO, a device or a link another user planted is
+/// refused), with the control bytes of the text and the caller's name made
+/// visible (Escaped) and cut at kLongestText and kLongestName. A log that cannot be written never ends the session: the
 /// line is dropped and Trouble says why.
 void Write(const std::string& text);
 
@@ -38,10 +41,10 @@ std::string PathForLog(const std::string& path);
 
 /// The line as Write would append it, without its line end.
 std::string FormatLine(const std::string& date, const std::string& time, int node,
-                       const std::string& text);
+                       const std::string& caller, const std::string& text);
 
-/// The session's start line: caller, drop-file kind and path, line, terminal
-/// kind and charset.
+/// The session's start line: drop-file kind and path, line, terminal kind and
+/// charset (the caller is the line's own).
 std::string StartText();
 void WriteStart();
 

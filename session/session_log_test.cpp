@@ -15,8 +15,10 @@
 namespace {
 
 TEST(SessionLog, LinesAreDatedInIsoFormAndAppended) {
-  EXPECT_EQ(session_log::FormatLine("12-24-2026", "10:55:02", 3, "started"),
+  EXPECT_EQ(session_log::FormatLine("12-24-2026", "10:55:02", 3, "", "started"),
             "2026-12-24 10:55:02 node 3: started");
+  EXPECT_EQ(session_log::FormatLine("12-24-2026", "10:55:02", 3, "Jane Roe", "started"),
+            "2026-12-24 10:55:02 node 3 (Jane Roe): started");
 
   MemoryDoor door;
   DoorSession.nodeNumber = 2;
@@ -63,8 +65,11 @@ TEST(SessionLog, ControlBytesAreMadeVisible) {
 
   MemoryDoor door;
   session_log::Write("start: caller \x1b[31mEVIL\nforged line");
+  DoorSession.userName = "EVIL\x1b[2J";
+  session_log::Write("end");
   const std::string log = ReadLog();
   EXPECT_NE(log.find("caller \\x1b[31mEVIL\\x0aforged line\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" (EVIL\\x1b[2J): end\n"), std::string::npos) << log;
   EXPECT_EQ(log.find('\x1b'), std::string::npos);
 }
 

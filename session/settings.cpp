@@ -83,6 +83,7 @@ bool SetSysopLast(Settings& s, const std::string& v) {
   return SetText(&Settings::sysopLastName, s, v);
 }
 bool SetRuntime(Settings& s, const std::string& v) { return SetText(&Settings::runtime, s, v); }
+bool SetGuest(Settings& s, const std::string& v) { return SetText(&Settings::guest, s, v); }
 
 // The file being read, as its problem lines name it.
 struct Reading {
@@ -105,6 +106,7 @@ constexpr Key kKeys[] = {
     {"sysop_first_name", SetSysopFirst},
     {"sysop_last_name", SetSysopLast},
     {"runtime", SetRuntime},
+    {"guest", SetGuest},
 };
 
 int OnValue(void* user, const char* section, const char* name, const char* value) {
@@ -184,5 +186,10 @@ Settings& InForce() {
 const Settings& Current() { return InForce(); }
 
 void Install(Settings settings) { InForce() = std::move(settings); }
+
+bool IsGuest(const std::string& userName) {
+  const std::string guest = Trim(InForce().guest);
+  return !guest.empty() && ToLower(Trim(userName)) == ToLower(guest);
+}
 
 }  // namespace settings

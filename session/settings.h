@@ -35,6 +35,9 @@ struct Settings {
   /// `lampwright console`; empty: $XDG_RUNTIME_DIR/lampwright, else run/ in
   /// the door's directory.
   std::string runtime;
+  /// The name every caller of a public door shares: such a caller gets no
+  /// bookmark and no remembered translation. Empty: no caller is a guest.
+  std::string guest = "Guest";
   /// One readable line per unknown key, bad value or unreadable file.
   std::vector<std::string> problems;
 };
@@ -55,5 +58,9 @@ Settings Load();
 const Settings& Current();
 /// Makes `settings` the ones in force.
 void Install(Settings settings);
+
+/// Whether `userName` is the guest name of the settings in force (letters of
+/// either case, blanks around it ignored).
+bool IsGuest(const std::string& userName);
 
 }  // namespace settings

@@ -37,6 +37,30 @@ TEST(Settings, ReadsEveryKey) {
   EXPECT_TRUE(s.problems.empty());
 }
 
+// The guest name, case-blind; an empty setting makes no caller a guest.
+TEST(Settings, TheGuestName) {
+  struct Case {
+    const char* text;
+    const char* name;
+    bool guest;
+  } cases[] = {
+      {"", "Guest", true},
+      {"", "GUEST", true},
+      {"", " guest ", true},
+      {"", "Guest User", false},
+      {"", "", false},
+      {"[lampwright]\nguest = Visitor\n", "visitor", true},
+      {"[lampwright]\nguest = Visitor\n", "Guest", false},
+      {"[lampwright]\nguest =\n", "Guest", false},
+      {"[lampwright]\nguest =\n", "", false},
+  };
+  for (const Case& c : cases) {
+    settings::Install(settings::Parse(c.text));
+    EXPECT_EQ(settings::IsGuest(c.name), c.guest) << c.text << " / " << c.name;
+  }
+  settings::Install({});
+}
+
 TEST(Settings, ProblemsAreOneLineEachAndKeepTheDefault) {
   struct Case {
     const char* text;

@@ -12,6 +12,8 @@
 #include "tests/harness/door_directory.h"
 #include "tests/harness/door_process.h"
 #include "tests/harness/door_run.h"
+#include "tests/harness/drop_file_check.h"
+#include "tests/harness/fault_run.h"
 #include "tests/harness/process_session.h"
 #include "tests/harness/started.h"
 #include "tests/harness/tmux_terminal.h"
@@ -123,11 +125,11 @@ TEST(DropFileOnTheCommandLine, Door32WithHandleZeroOnStandardInputAndOutput) {
       << run.Diagnostics();
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
   const std::string log = run.Dir().ReadFile("lampwright.log");
-  EXPECT_NE(log.find("node 3: start: caller Jane Roe, DOOR32.SYS " +
+  EXPECT_NE(log.find("node 3 (Jane Roe): start: DOOR32.SYS " +
                      run.Dir().PathOf("temp/1/door32.sys") + ", line COM1 (stdio)"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("node 3: end: the caller chose E, "), std::string::npos) << log;
+  EXPECT_NE(log.find("node 3 (Jane Roe): end: the caller chose E, "), std::string::npos) << log;
   EXPECT_EQ(run.AfterExitFaults(), "");
 }
 
@@ -140,7 +142,7 @@ TEST(SessionLog, TheSysopsF8IsTheEnd) {
   run.Console().Send("\x1b[19~");  // F8
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
   const std::string log = run.Dir().ReadFile("lampwright.log");
-  EXPECT_NE(log.find("node 1: end: the sysop pressed F8, "), std::string::npos) << log;
+  EXPECT_NE(log.find("node 1 (JOHN DOE): end: the sysop pressed F8, "), std::string::npos) << log;
 }
 
 // The door leaves its last screen on the sysop's terminal: no alternate
@@ -184,6 +186,81 @@ TEST(MissingBooks, AreSaidAtOnceAndNeverCreated) {
       log.find("book 40 (Matthew) is not installed: " + run.Dir().PathOf("40") + " is missing"),
       std::string::npos)
       << log;
+}
+
+// Every line of a start that fails names the node of "-N", also before the
+// drop file is read, and the caller once it was.
+TEST(StartUpFailure, TheLogNamesTheNodeOfTheCommandLineAndTheCaller) {
+  struct Case {
+    const char* dropFile;
+    const char* line;
+    const char* begins;
+  } cases[] = {
+      {"nowhere/door.sys", "/dev/null", "node 4: end: error 53 (File not found)"},
+      {"door.sys", "/nonexistent/tty", "node 4 (JOHN DOE): end: error 68 (Device unavailable)"},
+  };
+  for (const Case& c : cases) {
+    DoorDirectory dir;
+    dir.WriteFile("door.sys", e2e::ReadWhole(std::string(LAMPWRIGHT_FIXTURES) + "/door.sys"));
+    DoorProcess door(e2e::DoorBinary(), {"-D", dir.PathOf(c.dropFile), "-N", "4"}, dir.Path(),
+                     {{"LAMPWRIGHT_CONSOLE", "none"}, {"LAMPWRIGHT_COM1", c.line}});
+    e2e::SessionReaper reaper(door.Pid());
+    EXPECT_EQ(door.Wait(seconds(15)), 0) << c.dropFile;
+    const std::string log = dir.ReadFile("lampwright.log");
+    EXPECT_NE(log.find(c.begins), std::string::npos) << log;
+  }
+}
+
+// Without a board name from the sysop the farewell names the board from
+// DOOR32.SYS's software line, and "the board" when that is empty too.
+TEST(Farewell, NamesTheBoardFromDoor32SysElseTheBoard) {
+  struct Case {
+    const char* software;
+    const char* farewell;
+  } cases[] = {
+      {"Mystic 1.12", "Please wait while Mystic 1.12 reloads."},
+      {"", "Please wait while the board reloads."},
+  };
+  for (const Case& c : cases) {
+    DoorRunOptions options;
+    options.dropFileName = "door32.sys";
+    options.dropFile = std::string("2\r\n0\r\n38400\r\n") + c.software +
+                       "\r\n7\r\nJane Roe\r\njane\r\n20\r\n30\r\n1\r\n5\r\n";
+    options.arguments = {"-D", "{dir}/door32.sys"};
+    options.environment["LAMPWRIGHT_COM1"] = "";
+    options.shellWrapper = "exec \"$@\" 0<>\"$CALLER_TTY\" 1>&0";
+    DoorRun run(options);
+    run.Environment()["CALLER_TTY"] = run.Caller().SlavePath();
+    std::string why;
+    ASSERT_TRUE(run.Start(&why)) << why;
+    run.Caller().Send("E\r");
+    EXPECT_TRUE(run.Caller().WaitForText(c.farewell)) << run.Diagnostics();
+    EXPECT_EQ(run.WaitForExit(seconds(15)), 0) << run.Diagnostics();
+  }
+}
+
+// A board that writes "00:00" as the logon time (it keeps none): the
+// status line counts the minutes used from the door's start, not from
+// midnight.
+TEST(LogonTime, MidnightFromABoardCountsFromTheDoorsStart) {
+  REQUIRE_FAKETIME();
+  DoorRunOptions options = e2e::FakeClock("19:45:10", 1);
+  options.console = true;
+  std::vector<std::string> lines =
+      e2e::SplitDropFile(e2e::ReadWhole(std::string(LAMPWRIGHT_FIXTURES) + "/door.sys")).lines;
+  lines[43] = "00:00";
+  for (const std::string& line : lines) options.dropFile += line + "\r\n";
+  DoorRun run(options);
+  std::string why;
+  ASSERT_TRUE(run.Start(&why)) << why;
+  e2e::CallerTerminal& console = run.Console();
+  ASSERT_TRUE(console.WaitFor([&] { return console.Row(24).find("00:00") != std::string::npos; }))
+      << run.Diagnostics();
+  // Columns 70 to 73: the minutes used; the door started a moment ago.
+  const std::string used = console.Text(24, 70, 4);
+  EXPECT_TRUE(used == "   0" || used == "   1") << console.Row(24);
+  run.Caller().Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(15)), 0) << run.Diagnostics();
 }
 
 }  // namespace

@@ -174,14 +174,15 @@ TEST_F(CallerSession, HangingUpAtTheCatalogueEndsQuietlyWithTheDropFileWritten) 
   EXPECT_FALSE(Dir().Exists("GHOUSE.ERR")) << Dir().ReadFile("GHOUSE.ERR");
   // The session log: its start and its end.
   const std::string log = Dir().ReadFile("lampwright.log");
-  EXPECT_NE(log.find("node 1: start: caller JOHN DOE, DOOR.SYS " + Dir().PathOf("door.sys") +
-                     ", line COM1 ("),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("node 1 (JOHN DOE): start: DOOR.SYS " + Dir().PathOf("door.sys") + ", line COM1 ("),
+      std::string::npos)
       << log;
   EXPECT_NE(log.find(", terminal ANSI, charset CP437\n"), std::string::npos) << log;
   // No minute or one, when one began meanwhile.
-  EXPECT_TRUE(log.find("node 1: end: carrier lost, 0 minutes used\n") != std::string::npos ||
-              log.find("node 1: end: carrier lost, 1 minute used\n") != std::string::npos)
+  EXPECT_TRUE(
+      log.find("node 1 (JOHN DOE): end: carrier lost, 0 minutes used\n") != std::string::npos ||
+      log.find("node 1 (JOHN DOE): end: carrier lost, 1 minute used\n") != std::string::npos)
       << log;
 }
 

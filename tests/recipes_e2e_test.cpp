@@ -163,7 +163,7 @@ TEST(Recipes, Door32SocketDoor) {
     EXPECT_NE(static_cast<unsigned char>(command[1]), 0xFB)
         << "a WILL from the door: " << static_cast<int>(static_cast<unsigned char>(command[2]));
   }
-  EXPECT_NE(run.Dir().ReadFile("lampwright.log").find("node 1: start: caller Jane Roe, DOOR32.SYS"),
+  EXPECT_NE(run.Dir().ReadFile("lampwright.log").find("node 1 (Jane Roe): start: DOOR32.SYS"),
             std::string::npos);
 }
 
@@ -387,8 +387,8 @@ TEST(Recipes, SeveralNodesSideBySide) {
     EXPECT_EQ(run->WaitForExit(seconds(10)), 0) << run->Diagnostics();
   }
   const std::string log = node1.Dir().ReadFile("lampwright.log");
-  EXPECT_NE(log.find("node 1: end: the caller chose E"), std::string::npos) << log;
-  EXPECT_NE(log.find("node 2: end: the caller chose E"), std::string::npos) << log;
+  EXPECT_NE(log.find("node 1 (JOHN DOE): end: the caller chose E"), std::string::npos) << log;
+  EXPECT_NE(log.find("node 2 (JOHN DOE): end: the caller chose E"), std::string::npos) << log;
 }
 
 }  // namespace
