@@ -205,7 +205,7 @@ TEST(StartUpFailure, TheLogNamesTheNodeOfTheCommandLineAndTheCaller) {
     DoorProcess door(e2e::DoorBinary(), {"-D", dir.PathOf(c.dropFile), "-N", "4"}, dir.Path(),
                      {{"LAMPWRIGHT_CONSOLE", "none"}, {"LAMPWRIGHT_COM1", c.line}});
     e2e::SessionReaper reaper(door.Pid());
-    EXPECT_EQ(door.Wait(seconds(15)), 0) << c.dropFile;
+    EXPECT_EQ(door.Wait(seconds(15)), 2) << c.dropFile;  // the session could not start
     const std::string log = dir.ReadFile("lampwright.log");
     EXPECT_NE(log.find(c.begins), std::string::npos) << log;
   }
@@ -231,8 +231,7 @@ TEST(Farewell, NamesTheBoardFromDoor32SysElseTheBoard) {
     options.shellWrapper = "exec \"$@\" 0<>\"$CALLER_TTY\" 1>&0";
     DoorRun run(options);
     run.Environment()["CALLER_TTY"] = run.Caller().SlavePath();
-    std::string why;
-    ASSERT_TRUE(run.Start(&why)) << why;
+    ASSERT_TRUE(Started(run));
     run.Caller().Send("E\r");
     EXPECT_TRUE(run.Caller().WaitForText(c.farewell)) << run.Diagnostics();
     EXPECT_EQ(run.WaitForExit(seconds(15)), 0) << run.Diagnostics();
@@ -251,8 +250,7 @@ TEST(LogonTime, MidnightFromABoardCountsFromTheDoorsStart) {
   lines[43] = "00:00";
   for (const std::string& line : lines) options.dropFile += line + "\r\n";
   DoorRun run(options);
-  std::string why;
-  ASSERT_TRUE(run.Start(&why)) << why;
+  ASSERT_TRUE(Started(run));
   e2e::CallerTerminal& console = run.Console();
   ASSERT_TRUE(console.WaitFor([&] { return console.Row(24).find("00:00") != std::string::npos; }))
       << run.Diagnostics();
