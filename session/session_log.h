@@ -23,8 +23,8 @@ inline constexpr int64_t kLargestLog = 8 << 20;
 /// of "-N" when given, else the drop file's; the caller once known), opened
 /// as every file is (a FIFO, a device or a link another user planted is
 /// refused), with the control bytes of the text and the caller's name made
-/// visible (Escaped) and cut at kLongestText and kLongestName. A log that cannot be written never ends the session: the
-/// line is dropped and Trouble says why.
+/// visible (Escaped) and cut at kLongestText and kLongestName. A log that cannot be written never
+/// ends the session: the line is dropped and Trouble says why.
 void Write(const std::string& text);
 
 /// `text` with its control bytes (C0, DEL, C1) as \xHH, cut after `most`
