@@ -50,12 +50,15 @@ for file in "${service[@]}"; do
 done
 [[ $(dpkg-deb -f "$deb" Maintainer) != *@localhost* ]] || fail "a @localhost maintainer"
 
-# lintian: no error (warnings are fixed or overridden with a reason).
+# lintian: no error, and no warning either (none is overridden).
 if command -v lintian >/dev/null; then
   status=0
-  lintian --fail-on error "$deb" >"$scratch/lintian.txt" 2>&1 || status=$?
+  # The debug-symbol package too, when the build has debug information.
+  packages=("$deb" $(ls "$scratch"/package/lampwright-dbgsym_*.ddeb 2>/dev/null || true))
+  lintian --fail-on error "${packages[@]}" >"$scratch/lintian.txt" 2>&1 || status=$?
   grep -v '^running with root privileges' "$scratch/lintian.txt" | sed 's/^/lintian: /' || true
   [ "$status" -eq 0 ] && ! grep -q '^E:' "$scratch/lintian.txt" || fail "lintian found errors"
+  ! grep -q '^W:' "$scratch/lintian.txt" || fail "lintian warns (fix it, or override it with a reason)"
 else
   echo "note: no lintian (apt-get install lintian) to check the package"
 fi
