@@ -68,6 +68,50 @@ std::map<int, std::unique_ptr<OpenFile>>& Table() {
 
 [[noreturn]] void Fail(int number) { throw RunTimeError(number); }
 
+// The file each path led to when it was opened for reading (device and
+// inode, links followed), by the path as the door named it (from the root):
+// a write-back writes only into the file that was read, also when a new
+// file in another case would now be found by that name.
+struct Identity {
+  dev_t device;
+  ino_t inode;
+};
+std::map<std::string, Identity>& ReadFiles() {
+  static std::map<std::string, Identity> files;
+  return files;
+}
+
+// `path` as the door names it, from the root.
+std::string FromRoot(const std::string& given) {
+  std::string resolved = given;
+  std::replace(resolved.begin(), resolved.end(), '\\', '/');
+  if (!resolved.empty() && resolved[0] == '/') return resolved;
+  char* here = ::getcwd(nullptr, 0);
+  if (here == nullptr) return resolved;
+  std::string absolute = here;
+  std::free(here);
+  return absolute + (absolute == "/" ? "" : "/") + resolved;
+}
+
+void RememberRead(const std::string& path, const struct stat& st) {
+  ReadFiles()[FromRoot(path)] = {st.st_dev, st.st_ino};
+}
+
+// Refuses to write `path` (found at `resolved`) when it was read and now
+// leads to another file (`now`, null when nothing is there any more):
+// another user may have put a link to a file of their choosing in its place.
+void RequireTheFileRead(const std::string& path, const std::string& resolved,
+                        const struct stat* now) {
+  auto it = ReadFiles().find(FromRoot(path));
+  if (it == ReadFiles().end()) return;  // never read: nothing to compare
+  if (now != nullptr && now->st_dev == it->second.device && now->st_ino == it->second.inode) {
+    return;
+  }
+  throw RunTimeError(kPathFileAccess, resolved,
+                     "no longer leads to the file read at the start (replaced during the "
+                     "session), not written");
+}
+
 std::string ParentOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -119,6 +163,10 @@ void Open(int number, const std::string& path, Mode mode, int flags, int recordL
   file->mode = mode;
   file->fd = OpenDescriptor(resolved, flags, mode == Mode::kRandom, bound);
   file->bound = bound;
+  struct stat st;
+  if ((mode == Mode::kInput || mode == Mode::kRandom) && ::fstat(file->fd, &st) == 0) {
+    RememberRead(path, st);
+  }
   file->path = resolved;
   file->recordLength = recordLength;
   Table()[number] = std::move(file);
@@ -491,6 +539,13 @@ std::string RealFile(const std::string& resolved) {
   return result;
 }
 
+// Whether users other than the directory's owner may add or rename files in
+// it (group or others may write, or it is sticky as /tmp is).
+bool SharedDirectory(const std::string& directory) {
+  struct stat st;
+  return ::stat(directory.c_str(), &st) != 0 || (st.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0;
+}
+
 // Writes `bytes` into the open file `fd` in place: room for them first (so a
 // full disk fails before the old contents change, where the file system can
 // say so), then the bytes, the length, and the disk. 0 or the errno.
@@ -556,9 +611,13 @@ bool ReplaceByRename(const std::string& real, const struct stat* old, const std:
 void WriteBack(const std::string& path, const std::string& bytes) {
   CheckName(path);
   const std::string resolved = Resolve(path);
+  // Links followed only where no other user could have planted one.
+  const std::string link = UnsafeLinkOnPath(resolved);
+  if (!link.empty()) throw RunTimeError(kPermissionDenied, resolved, link);
   const std::string real = RealFile(resolved);
   struct stat old;
   const bool exists = ::stat(real.c_str(), &old) == 0;
+  RequireTheFileRead(path, resolved, exists ? &old : nullptr);
   if (exists && S_ISDIR(old.st_mode)) Fail(kPathFileAccess);
   if (exists && !S_ISREG(old.st_mode)) {
     throw RunTimeError(kPathFileAccess, real, "not a regular file (a FIFO, device or socket)");
@@ -566,28 +625,44 @@ void WriteBack(const std::string& path, const std::string& bytes) {
   if (exists) RefuseReadOnly(old, real);
   if (exists) {
     // Opened for writing first: a file the door may not write fails as that
-    // open does, before anything changes.
-    int fd = ::open(real.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) FailErrno(errno, real);
-    const bool renameSafe = old.st_nlink == 1 && ::access(ParentOf(real).c_str(), W_OK) == 0;
+    // open does, before anything changes. No link is followed any more, and
+    // the file opened must still be the one looked at.
+    auto openReal = [&] {
+      const int fd =
+          ::open(real.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+      if (fd < 0) FailErrno(errno, real);
+      struct stat now;
+      if (::fstat(fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino) {
+        ::close(fd);
+        RequireTheFileRead(path, resolved, nullptr);
+        throw RunTimeError(kPathFileAccess, real, "changed while it was written, not written");
+      }
+      return fd;
+    };
+    int fd = openReal();
+    const bool renameSafe = old.st_nlink == 1 && ::access(ParentOf(real).c_str(), W_OK) == 0 &&
+                            !SharedDirectory(ParentOf(real));
     if (renameSafe) {
       ::close(fd);
-      if (ReplaceByRename(real, &old, bytes)) return;
-      fd = ::open(real.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-      if (fd < 0) FailErrno(errno, real);
+      if (ReplaceByRename(real, &old, bytes)) {
+        struct stat written;
+        if (::stat(real.c_str(), &written) == 0) RememberRead(path, written);
+        return;
+      }
+      fd = openReal();
     }
-    // Hard links, or a directory the door may not create files in, or an
-    // owner the door cannot give a new file: the board's file itself.
+    // Hard links, a directory the door may not create files in or that
+    // other users may write, or an owner the door cannot give a new file:
+    // the board's file itself.
     int error = RewriteInPlace(fd, bytes);
     ::close(fd);
     if (error != 0) FailErrno(error, real);
     return;
   }
-  struct stat link;
-  if (::lstat(resolved.c_str(), &link) == 0) {
+  struct stat linkSt;
+  if (::lstat(resolved.c_str(), &linkSt) == 0) {
     // A symlink to a file not there yet: created where the link points.
-    int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) FailErrno(errno, resolved);
+    int fd = OpenSafely(resolved, O_WRONLY | O_CREAT);
     int error = RewriteInPlace(fd, bytes);
     ::close(fd);
     if (error != 0) FailErrno(error, resolved);
@@ -603,6 +678,7 @@ void CheckWritable(const std::string& path) {
   struct stat st;
   const bool statted = ::fstat(fd, &st) == 0;
   ::close(fd);
+  RequireTheFileRead(path, resolved, statted ? &st : nullptr);
   if (statted) RefuseReadOnly(st, resolved);
 }
 
@@ -616,6 +692,12 @@ void WriteInPlace(const std::string& path, int64_t offset, const std::string& by
     int error = errno;
     ::close(fd);
     FailErrno(error, resolved);
+  }
+  try {
+    RequireTheFileRead(path, resolved, &st);
+  } catch (const RunTimeError&) {
+    ::close(fd);
+    throw;
   }
   if ((st.st_mode & 0222) == 0) {
     ::close(fd);

@@ -71,8 +71,11 @@ bool CanOpenForReading(const std::string& path);
 /// 14, at most bound + 1 bytes read); opened as OpenSafely opens.
 std::string ReadAll(const std::string& path, int64_t bound);
 /// Writes `bytes` as the whole new contents of the file the path leads to
-/// (symlinks followed), keeping its owner, group, mode and hard links. When
-/// that is safe (the file's directory writable, one link, the owner kept) the
+/// (symlinks followed, none that another user could have planted), keeping
+/// its owner, group, mode and hard links. A path that was opened for reading
+/// and now leads to another file (or to none) is refused with 75, nothing
+/// written. When that is safe (the file's directory writable by the door and
+/// by no one but its owner, one link, the owner kept) the
 /// bytes go to a temporary file beside it, renamed over it, so nothing is
 /// ever half written; otherwise the file is rewritten in place (room taken
 /// first, then the bytes, the length, fsync). A file the door may not write
@@ -80,8 +83,8 @@ std::string ReadAll(const std::string& path, int64_t bound);
 /// failure no temporary file is left.
 void WriteBack(const std::string& path, const std::string& bytes);
 /// Fails as opening the existing file for output would (missing: 53, denied:
-/// 70), changing nothing: for writers that must know every file can be
-/// written before they change the first.
+/// 70; a file read that the path no longer leads to: 75), changing nothing: for writers that must
+/// know every file can be written before they change the first.
 void CheckWritable(const std::string& path);
 /// Overwrites `bytes.size()` bytes at `offset` of an existing file in place
 /// (for one record of a file other nodes share), whole or not at all.

@@ -185,6 +185,52 @@ TEST_F(FilesTest, WhatIsNoRegularFileOrFarTooLargeIsRefused) {
 
 // The drop file is written into the file the board's path leads to, keeping
 // its links, owner and mode; a read-only one is refused before it changes.
+// A file read at the start is written back only while its path still leads
+// to it: swapped for a link to another file, removed, or replaced by a new
+// file, it is refused (75) and nothing is written anywhere.
+TEST_F(FilesTest, WriteBackWritesOnlyTheFileThatWasRead) {
+  struct Swap {
+    const char* name;
+    void (*swap)(const std::string& dir);
+  };
+  const Swap swaps[] = {{"a link to another file",
+                         [](const std::string& dir) {
+                           fs::remove(dir + "/door.sys");
+                           fs::create_symlink(dir + "/victim", dir + "/door.sys");
+                         }},
+                        {"removed", [](const std::string& dir) { fs::remove(dir + "/door.sys"); }},
+                        {"a new file", [](const std::string& dir) {
+                           fs::rename(dir + "/door.sys", dir + "/old.sys");
+                           std::ofstream(dir + "/door.sys") << "planted";
+                         }}};
+  for (const Swap& s : swaps) {
+    Make("door.sys", "read");
+    Make("victim", "root only");
+    OpenInput(1, "DOOR.SYS");
+    Close(1);
+    s.swap(door.Dir());
+    const std::string planted =
+        fs::exists(door.Dir() + "/door.sys") ? door.ReadFile("door.sys") : "";
+    EXPECT_EQ(platform::FailureOf([] { WriteBack("DOOR.SYS", "new"); }).number, 75) << s.name;
+    // The record writers refuse too (a removed file as the missing file it is).
+    EXPECT_NE(platform::FailureOf([] { CheckWritable("DOOR.SYS"); }).number, 0) << s.name;
+    EXPECT_NE(platform::FailureOf([] { WriteInPlace("DOOR.SYS", 0, "new"); }).number, 0) << s.name;
+    EXPECT_EQ(door.ReadFile("victim"), "root only") << s.name;
+    if (!planted.empty()) {
+      EXPECT_EQ(door.ReadFile("door.sys"), planted) << s.name;
+    }
+    EXPECT_FALSE(fs::exists(door.Dir() + "/DOOR.SYS")) << s.name;
+    fs::remove(door.Dir() + "/door.sys");
+  }
+  // Read again, the file written back is the one read.
+  Make("door.sys", "read");
+  OpenInput(1, "DOOR.SYS");
+  Close(1);
+  WriteBack("DOOR.SYS", "new");
+  WriteBack("DOOR.SYS", "newer");  // after its own rename too
+  EXPECT_EQ(door.ReadFile("door.sys"), "newer");
+}
+
 TEST_F(FilesTest, WriteBackFollowsLinksAndKeepsTheFile) {
   fs::create_directory(door.Dir() + "/board");
   Make("board/door.sys", "old");

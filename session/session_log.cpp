@@ -108,7 +108,7 @@ void Write(const std::string& text) {
     path = platform::files::Resolve(path);
     Append(path, line);
   } catch (const platform::RunTimeError& e) {
-    NoteTrouble(PathForLog(path), e.reason().empty() ? ErrorMessageTable(e.number()) : e.reason());
+    NoteTrouble(path, e.reason().empty() ? ErrorMessageTable(e.number()) : e.reason());
   }
 }
 
