@@ -96,7 +96,7 @@ if command -v man >/dev/null; then
     done
   }
   check_sections man1/lampwright.1.gz NAME SYNOPSIS DESCRIPTION "CALLER KEYS" "SYSOP KEYS" \
-    ENVIRONMENT FILES EXAMPLES "SEE ALSO"
+    ENVIRONMENT "EXIT STATUS" FILES EXAMPLES "SEE ALSO"
   check_sections man1/lampwright-books.1.gz NAME SYNOPSIS DESCRIPTION OPTIONS EXAMPLES "SEE ALSO"
   check_sections man5/lampwright.ini.5.gz NAME DESCRIPTION KEYS EXAMPLE FILES "SEE ALSO"
 else
