@@ -174,6 +174,7 @@ TEST(Door32Sys, TelnetSessionOnAnInheritedSocket) {
     // The board negotiated already: the door offers nothing, but still takes
     // telnet commands out of the input and doubles 0xFF.
     PortSend("Hi\xFF");
+    PortFlush();  // as the next wait would
     EXPECT_EQ(ReadFrom(caller, 4), "Hi\xFF\xFF");
     ASSERT_EQ(write(caller,
                     "\xFF\xF1"
@@ -198,6 +199,7 @@ TEST(Door32Sys, SerialSession) {
     EXPECT_EQ(door.OpenedSpec(), "fd:" + std::to_string(slave));
     EXPECT_EQ(DoorSession.comPort, 1);
     PortSend("Hi");
+    PortFlush();
     EXPECT_EQ(ReadFrom(master, 2), "Hi");
   }
   {

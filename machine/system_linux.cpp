@@ -271,6 +271,7 @@ class LinuxSystem : public System {
 
   bool RunShell() override {
     EnsureConsole();
+    lines_.flushPendingOutput();  // what the caller was shown before the shell
     if (server_.Attached() && (lastKeyRemote_ || !console_.Shown())) {
       // F5 from the attached console: the sysop's own shell runs on its
       // terminal; the door's SHELL is not the sysop's there.

@@ -23,6 +23,10 @@ class Line {
   virtual int OutputWaitFd() const { return -1; }
   /// Hands the kernel what it takes now of the queued output, never waiting.
   virtual void Flush() {}
+  /// From now on Send only queues, and the queue goes to the kernel at Flush
+  /// (the system's waits flush every line) or once it grows large: what the
+  /// door draws for one key leaves in one write.
+  virtual void GatherOutput() {}
   /// Why the line counts as lost when the line itself decided it (output held
   /// too long); empty otherwise.
   virtual std::string LostReason() const { return ""; }

@@ -47,6 +47,8 @@ constexpr size_t kReadChunk = 4096;
 // who never reads again costs no more; beyond it output is dropped, and when
 // the line then takes nothing for kHeldLostSeconds it counts as lost.
 constexpr size_t kSendQueueLimit = 256 * 1024;
+// Output gathered past this is handed to the kernel at once.
+constexpr size_t kGatherBytes = 16 * 1024;
 constexpr double kHeldLostSeconds = 90.0;
 // A real serial port's XOFF holds output at most this long, as serial
 // drivers' XOFF time-outs do; then output resumes.
@@ -222,11 +224,16 @@ class DescriptorLine : public Line {
       overflowing_ = true;
       overflowSince_ = MonotonicSeconds();
     }
-    Flush();
+    // Gathered, what a key draws is handed to the kernel in one write when the
+    // door next waits (or asks for the carrier), not piece by piece: each
+    // write makes a pty or socket schedule a push of its own.
+    if (!gather_ || queue_.size() - head_ >= kGatherBytes) Flush();
     return !hungUp_;
   }
 
   int OutputWaitFd() const override { return head_ < queue_.size() && !hungUp_ ? writer_ : -1; }
+
+  void GatherOutput() override { gather_ = true; }
 
   void Flush() override {
     if (released_ || hungUp_) return;
@@ -406,6 +413,7 @@ class DescriptorLine : public Line {
   bool xonXoff_ = false;
   bool hungUp_ = false;
   bool released_ = false;
+  bool gather_ = false;
   std::vector<SessionTerminal> terminals_;
   std::string buffer_;
   size_t rhead_ = 0;
@@ -452,6 +460,9 @@ class ParkingLine : public Line {
   }
   bool Carrier() override { return line_ && line_->Carrier(); }
   bool CarrierOnlyByAsking() const override { return line_ && line_->CarrierOnlyByAsking(); }
+  void GatherOutput() override {
+    if (line_) line_->GatherOutput();
+  }
   void Close(bool keepConnection) override {
     if (!line_) return;
     if (keepConnection) {

@@ -40,6 +40,7 @@ void PortOpen(int16_t port, int16_t& status, int /*dataBits*/, int /*parity*/, i
   std::string error;
   g_line = platform::Current().OpenLine(port, g_lineSpec, &error);
   if (g_line && g_utf8) g_line = serial::WrapUtf8(std::move(g_line));
+  if (g_line) g_line->GatherOutput();
   if (fossil == 1) {
     status = g_line ? kFossilSignature : 0;
     return;
@@ -80,6 +81,10 @@ int PortNoCarrier() {
 void PortSend(const std::string& text) {
   if (!g_line || text.empty()) return;
   if (!g_line->Send(text)) PortRaiseCarrierSignal();
+}
+
+void PortFlush() {
+  if (g_line) g_line->Flush();
 }
 
 platform::Line* PortLine() { return g_line.get(); }

@@ -26,6 +26,8 @@ int PortReadChar();
 int PortNoCarrier();
 /// Sends every character; stops at a lost carrier and raises the signal.
 void PortSend(const std::string& text);
+/// Hands the line what PortSend gathered (the system's waits do it too).
+void PortFlush();
 
 /// The open line, or null (for the wait of the key loops).
 platform::Line* PortLine();

@@ -84,6 +84,7 @@ TEST_F(RealPortTest, FossilOpenAnswersTheSignatureAndCarriesBytes) {
   EXPECT_EQ(PortNoCarrier(), 0);
 
   PortSend("\x1b[6n");
+  PortFlush();  // as the next wait would
   EXPECT_EQ(CallerReads(4), "\x1b[6n");
   CallerTypes("\x1b[1;1R");
   std::string answer;
@@ -147,6 +148,7 @@ TEST_F(RealPortTest, DropFileLineIsUsedOnlyWithoutTheVariable) {
   PortOpen(1, irq, 0, 0, 0, 3, 0);
   EXPECT_NE(PortLine()->WaitFd(), pair[0]);
   PortSend("tty");
+  PortFlush();
   EXPECT_EQ(CallerReads(3), "tty");
   close(pair[0]);
   close(pair[1]);
@@ -172,6 +174,7 @@ TEST_F(RealPortTest, IdleResetKeepsTheCallerAndWhatHeTyped) {
   EXPECT_EQ(PortCharWaiting(), 1);
   EXPECT_EQ(PortReadChar(), '4');
   PortSend("ok");
+  PortFlush();
   EXPECT_EQ(CallerReads(2), "ok");  // and no second round of offers
 
   PortClose(false);

@@ -128,6 +128,7 @@ class TelnetLine : public Line {
 
   bool Carrier() override { return inner_->Carrier(); }
   bool CarrierOnlyByAsking() const override { return inner_->CarrierOnlyByAsking(); }
+  void GatherOutput() override { inner_->GatherOutput(); }
   void Close(bool keepConnection) override { inner_->Close(keepConnection); }
 
  private:

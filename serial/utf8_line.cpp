@@ -82,6 +82,9 @@ class Utf8Line : public Line {
 
   bool Carrier() override { return inner_->Carrier(); }
   bool CarrierOnlyByAsking() const override { return inner_->CarrierOnlyByAsking(); }
+  void GatherOutput() override { inner_->GatherOutput(); }
+  int OutputWaitFd() const override { return inner_->OutputWaitFd(); }
+  void Flush() override { inner_->Flush(); }
   void Close(bool keepConnection) override { inner_->Close(keepConnection); }
 
  private:
