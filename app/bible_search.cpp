@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,8 @@ void BookSpan(const Query& query, int* first, int* last) {
   if (query.scope.book != 0) *first = *last = query.scope.book;
 }
 
-std::vector<uint32_t> Intersect(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+template <typename A, typename B>
+std::vector<uint32_t> Intersect(const A& a, const B& b) {
   std::vector<uint32_t> both;
   std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
   return both;
@@ -133,26 +135,36 @@ std::vector<uint32_t> Intersect(const std::vector<uint32_t>& a, const std::vecto
 // The verses of `file` that hold `term`, from `first` to `last` - 1.
 std::vector<uint32_t> TermVerses(const search_file::Mapped& file, const Term& term, uint32_t first,
                                  uint32_t last) {
-  std::vector<uint32_t> verses;
+  auto within = [&](std::span<const uint32_t> verses) {
+    const auto from = std::lower_bound(verses.begin(), verses.end(), first);
+    return std::span<const uint32_t>(from, std::lower_bound(from, verses.end(), last));
+  };
   switch (term.kind) {
     case Term::Kind::kInside:
       return file.Inside(term.words.front(), first, last);
-    case Term::Kind::kWord:
-      verses = file.Postings(term.words.front());
-      break;
-    case Term::Kind::kPrefix:
-      verses = file.PrefixPostings(term.words.front());
-      break;
-    case Term::Kind::kPhrase:
-      verses = file.Postings(term.words.front());
-      for (size_t w = 1; w < term.words.size() && !verses.empty(); ++w) {
-        verses = Intersect(verses, file.Postings(term.words[w]));
+    case Term::Kind::kWord: {
+      const std::span<const uint32_t> verses = within(file.Postings(term.words.front()));
+      return std::vector<uint32_t>(verses.begin(), verses.end());
+    }
+    case Term::Kind::kPrefix: {
+      const std::vector<uint32_t> all = file.PrefixPostings(term.words.front());
+      const std::span<const uint32_t> verses = within(all);
+      return std::vector<uint32_t>(verses.begin(), verses.end());
+    }
+    case Term::Kind::kPhrase: {
+      // The verses that hold every word, the rarest words first.
+      std::vector<std::span<const uint32_t>> lists;
+      for (const std::string& word : term.words) lists.push_back(within(file.Postings(word)));
+      std::sort(lists.begin(), lists.end(),
+                [](const auto& a, const auto& b) { return a.size() < b.size(); });
+      std::vector<uint32_t> verses(lists.front().begin(), lists.front().end());
+      for (size_t w = 1; w < lists.size() && !verses.empty(); ++w) {
+        verses = Intersect(verses, lists[w]);
       }
-      break;
+      return verses;
+    }
   }
-  const auto from = std::lower_bound(verses.begin(), verses.end(), first);
-  const auto to = std::lower_bound(from, verses.end(), last);
-  return std::vector<uint32_t>(from, to);
+  return {};
 }
 
 std::vector<BibleHit> SearchFile(const search_file::Mapped& file, const Query& query) {

@@ -153,13 +153,12 @@ std::string_view Mapped::WordText(const Word& word) const {
   return {base_ + header_->wordTextAt + word.text, word.length};
 }
 
-std::vector<uint32_t> Mapped::Postings(std::string_view word) const {
+std::span<const uint32_t> Mapped::Postings(std::string_view word) const {
   const Word* end = words_ + header_->wordCount;
   const Word* at = std::lower_bound(
       words_, end, word, [&](const Word& w, std::string_view key) { return WordText(w) < key; });
   if (at == end || WordText(*at) != word) return {};
-  std::vector<uint32_t> verses(postings_ + at->postings, postings_ + at->postings + at->count);
-  return verses;
+  return {postings_ + at->postings, at->count};
 }
 
 std::vector<uint32_t> Mapped::PrefixPostings(std::string_view prefix) const {

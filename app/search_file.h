@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,8 +94,8 @@ class Mapped {
   /// Book `book`'s file folded by Cp437Upper; empty when `bookBytes` (the
   /// open file's size) is not the size it was built from.
   std::string_view Records(int book, int64_t bookBytes) const;
-  /// The verses that hold `word` (folded), in Bible order.
-  std::vector<uint32_t> Postings(std::string_view word) const;
+  /// The verses that hold `word` (folded), in Bible order, in the file.
+  std::span<const uint32_t> Postings(std::string_view word) const;
   /// The verses that hold a word starting with `prefix`, in Bible order.
   std::vector<uint32_t> PrefixPostings(std::string_view prefix) const;
   /// The verses whose folded text holds `letters`, from `first` to `last` - 1.

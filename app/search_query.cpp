@@ -11,6 +11,7 @@ namespace search_query {
 namespace {
 
 constexpr size_t kRecordLength = 80;
+constexpr int32_t kLongestUnit = 200;
 
 bool WordByte(std::string_view text, size_t i) {
   return i < text.size() && platform::IsWordByte(static_cast<unsigned char>(text[i]));
@@ -217,7 +218,12 @@ std::vector<Unit> UnitsOf(const std::vector<translations::VersePlace>& places, i
     const int32_t next = i + 1 < places.size() ? places[i + 1].line : lineCount + 1;
     // A heading's own line is no text; what follows it before verse 1 is.
     const int32_t first = p.verse == 0 ? p.line + 1 : p.line;
-    if (next > first) units.push_back({first, next - first, p.chapter, p.verse});
+    if (next <= first) continue;
+    // No verse is longer than a few screens: past that the lines of a file
+    // that is not what its index says are units of their own.
+    const int32_t lines = std::min(next - first, kLongestUnit);
+    units.push_back({first, lines, p.chapter, p.verse});
+    for (int32_t line = first + lines; line < next; ++line) units.push_back({line, 1, 0, 0});
   }
   return units;
 }
