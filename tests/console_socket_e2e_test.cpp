@@ -2,8 +2,11 @@
 // socket: a session on a pty with no console of its own, `lampwright
 // console` listing it, `lampwright console 1` in a real terminal (tmux)
 // showing the caller's screen and status lines, the sysop's keys from there,
-// the detach key, a second attach taking over, and a console client that
-// never reads costing the caller nothing.
+// the detach key, a second attach taking over, a console client that never
+// reads costing the caller nothing; and what the client trusts: a socket
+// planted where others could write refused, root's F5 on another user's door
+// running root's own shell, another user refused root's door, the listing's
+// control bytes made visible, the runtime setting.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -428,6 +431,23 @@ TEST(SocketConsole, AnotherUserIsRefusedADoorOfRoot) {
   }
   session.run.Caller().Send("E\r");
   EXPECT_EQ(session.run.WaitForExit(seconds(10)), 0) << session.run.Diagnostics();
+}
+
+// The door makes its folder under the same rules: in a directory others can
+// write it serves no socket, says why in its log, and the session goes on.
+TEST(SocketConsole, TheDoorServesNoSocketInAnUnsafeDirectoryAndLogsWhy) {
+  ConsoleSession session;
+  ASSERT_EQ(chmod(session.runtime.Path().c_str(), 01777), 0);
+  std::string why;
+  ASSERT_TRUE(session.run.Start(&why)) << why;
+  EXPECT_EQ(ModeOf(session.Folder()), -1);
+  session.run.Caller().Send("E\r");
+  EXPECT_EQ(session.run.WaitForExit(seconds(10)), 0) << session.run.Diagnostics();
+  const std::string log = session.run.Dir().ReadFile("lampwright.log");
+  EXPECT_NE(log.find("no console socket: " + session.Folder() +
+                     " is unsafe: other users can write " + session.runtime.Path()),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
