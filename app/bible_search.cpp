@@ -40,7 +40,10 @@ constexpr int kTextLength = 50;
 constexpr int kAnswerSeconds = 90;
 constexpr int kFirstHitRow = 3;
 constexpr int kHitsPerPage = 19;  // rows 3 to 21
-constexpr size_t kLargestBook = size_t{1} << 30;
+// The most a book file may hold to be searched: ten times the longest book
+// (Psalms, about 360 KB); a mapped book's pages count in the session's
+// memory as they are read.
+constexpr size_t kLargestBook = size_t{4} << 20;
 
 // The syntax, shown above the question.
 constexpr std::string_view kSyntax[] = {
@@ -212,7 +215,11 @@ std::unique_ptr<search_file::FileMap> MapBook(int book) {
   const std::string path = Resolved(translations::BookFilePath(std::to_string(book)));
   if (path.empty()) return nullptr;
   std::string why;
-  return search_file::FileMap::Open(path, kLargestBook, &why);
+  std::unique_ptr<search_file::FileMap> map = search_file::FileMap::Open(path, kLargestBook, &why);
+  if (!map && why.rfind("larger than", 0) == 0) {
+    session_log::Write(session_log::PathForLog(path) + ": " + why + ", left out of the search");
+  }
+  return map;
 }
 
 // The slow way, for a set without a search file: every verse of the books

@@ -59,8 +59,9 @@ namespace {
 std::string g_trouble;
 
 void NoteTrouble(const std::string& path, const std::string& reason) {
-  if (g_trouble.empty())
-    g_trouble = "lampwright: the log " + path + " cannot be written: " + reason;
+  if (g_trouble.empty()) {
+    g_trouble = "lampwright: the log " + PathForLog(path) + " cannot be written: " + reason;
+  }
 }
 
 // Appends `line` to the log at `path` with one write (so the nodes' lines

@@ -4,7 +4,9 @@
 // and a search of a very large book still answers the board's signal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,6 +58,17 @@ void DropFileDevZero(const std::string& dir) {
   fs::remove(dir + "/door.sys");
   fs::create_symlink("/dev/zero", dir + "/door.sys");
 }
+// A socket where the drop file should be: refused at once like a FIFO (an
+// open of a socket fails, so it must not count as a missing file).
+void DropFileSocket(const std::string& dir) {
+  fs::remove(dir + "/door.sys");
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/door.sys", dir.c_str());
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  close(s);
+}
 void DropFileWithAHugeLine(const std::string& dir) {
   std::ofstream(dir + "/door.sys", std::ios::binary)
       << "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nN\r\nN\r\nN\r\n"
@@ -93,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     ByTheBoardOrSysop, BadFileHandedOver,
     ::testing::Values(HandedOver{"DropFileIsAFifo", DropFileFifo, "", " 75 "},
                       HandedOver{"DropFileIsDevZero", DropFileDevZero, "", " 75 "},
+                      HandedOver{"DropFileIsASocket", DropFileSocket, "", " 75 "},
                       HandedOver{"DropFileHasAHugeLine", DropFileWithAHugeLine, "", " 14 "},
                       HandedOver{"ConfigurationIsAFifo", Nothing,
                                  "rm -f READER.CFG && mkfifo READER.CFG && exec \"$@\"", " 75 "}),

@@ -101,8 +101,12 @@ TEST_P(WriteBack, FailingLeavesTheOldDropFileWholeAndEndsTheDoor) {
     EXPECT_EQ(end.rfind("end: " + how + ", then " + error, 0), 0u) << end;
     EXPECT_NE(end.find(reason), std::string::npos) << end;
   } else {
-    // Nowhere to report it: at most an empty log that could not take its line.
+    // Nowhere to report it: at most an empty log that could not take its line;
+    // standard error says the session log could not be written either.
     EXPECT_EQ(ReadWhole(board + "/GHOUSE.ERR"), "");
+    EXPECT_NE(said.find("lampwright: the log " + board + "/lampwright.log cannot be written: "),
+              std::string::npos)
+        << said;
   }
 }
 
