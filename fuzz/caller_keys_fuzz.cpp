@@ -22,16 +22,13 @@ constexpr std::string_view kNamedKeys[] = {keys::kUp,     keys::kDown,    keys::
                                            keys::kRight,  keys::kHome,    keys::kEnd,
                                            keys::kPageUp, keys::kPageDown};
 
-// Every key of `bytes`, fed in pieces of the given lengths, all at tick 0;
-// then the sequence time passes and what is begun is decided.
-std::vector<std::string> Keys(std::string_view bytes, const uint8_t* pieces, int pieceCount) {
+// Every key of the bytes, fed in these pieces, all at tick 0; then the
+// sequence time passes and what is begun is decided.
+std::vector<std::string> Keys(const std::vector<std::string_view>& pieces) {
   keys::KeyDecoder decoder;
   std::vector<std::string> out;
-  for (int i = 0; !bytes.empty(); ++i) {
-    const size_t length =
-        pieceCount == 0 ? bytes.size() : std::min<size_t>(pieces[i % pieceCount], bytes.size());
-    for (char c : bytes.substr(0, length)) decoder.Feed(static_cast<uint8_t>(c), 0);
-    bytes.remove_prefix(length);
+  for (std::string_view piece : pieces) {
+    for (char c : piece) decoder.Feed(static_cast<uint8_t>(c), 0);
     for (std::string key = decoder.Take(0); !key.empty(); key = decoder.Take(0)) {
       out.push_back(key);
     }
@@ -76,13 +73,12 @@ std::string Utf8Decode(std::string_view bytes) {
 
 int FuzzCallerKeys(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
-  uint8_t pieces[4];
-  for (uint8_t& piece : pieces) piece = static_cast<uint8_t>(input.Byte() % 8 + 1);
+  const fuzz::Pieces pieces(input, 8);
   const std::string doorText = input.Bytes();  // something the door sends
   const std::string bytes = input.Rest();      // what the caller sends
 
-  const std::vector<std::string> whole = Keys(bytes, pieces, 0);
-  if (Keys(bytes, pieces, 4) != whole) fuzz::Fail("split reads gave other keys");
+  const std::vector<std::string> whole = Keys(fuzz::Pieces::Whole(bytes));
+  if (Keys(pieces.Cut(bytes)) != whole) fuzz::Fail("split reads gave other keys");
   ExpectSoundKeys(whole, bytes.size());
 
   const std::string decoded = Utf8Decode(bytes);

@@ -28,9 +28,7 @@ void ExpectCursorOnScreen(const LocalScreen& screen) {
 int FuzzConsole(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
   const bool statusWindow = input.Flag();
-  // Piece lengths 1 to 16, taken in turn.
-  uint8_t pieces[4];
-  for (uint8_t& piece : pieces) piece = static_cast<uint8_t>(input.Byte() % 16 + 1);
+  const fuzz::Pieces pieces(input, 16);
   const std::string bytes = input.Rest();
 
   LocalScreen whole;
@@ -40,12 +38,9 @@ int FuzzConsole(const uint8_t* data, size_t size) {
 
   LocalScreen split;
   Prepare(split, statusWindow);
-  std::string_view rest(bytes);
-  for (int i = 0; !rest.empty(); ++i) {
-    const size_t length = std::min<size_t>(pieces[i % 4], rest.size());
-    split.ConsoleWrite(rest.substr(0, length));
+  for (std::string_view piece : pieces.Cut(bytes)) {
+    split.ConsoleWrite(piece);
     ExpectCursorOnScreen(split);
-    rest.remove_prefix(length);
   }
 
   if (whole.Cells() != split.Cells()) fuzz::Fail("pieces drew another screen than one write");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_target.h"
@@ -37,17 +38,14 @@ void Drain(platform::Line& line, std::string& data) {
   }
 }
 
-// Feeds `bytes` in pieces of the given lengths (one piece: all at once).
-Result Decode(std::string_view bytes, const uint8_t* pieces, int pieceCount) {
+// Feeds the bytes in these pieces.
+Result Decode(const std::vector<std::string_view>& pieces) {
   auto state = std::make_shared<platform::MemoryLineState>();
   std::unique_ptr<platform::Line> line =
       serial::WrapTelnet(std::make_unique<platform::MemoryLine>(state));
   Result result;
-  for (int i = 0; !bytes.empty(); ++i) {
-    const size_t length =
-        pieceCount == 0 ? bytes.size() : std::min<size_t>(pieces[i % pieceCount], bytes.size());
-    for (char c : bytes.substr(0, length)) state->input.push_back(static_cast<uint8_t>(c));
-    bytes.remove_prefix(length);
+  for (std::string_view piece : pieces) {
+    for (char c : piece) state->input.push_back(static_cast<uint8_t>(c));
     Drain(*line, result.data);
   }
   result.answers = state->output;
@@ -76,13 +74,12 @@ void ExpectSoundAnswers(const std::string& answers, std::string_view input) {
 
 int FuzzTelnet(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
-  uint8_t pieces[4];
-  for (uint8_t& piece : pieces) piece = static_cast<uint8_t>(input.Byte() % 8 + 1);
+  const fuzz::Pieces pieces(input, 8);
   const std::string output = input.Bytes();  // something the door sends
   const std::string bytes = input.Rest();    // what the caller sends
 
-  const Result whole = Decode(bytes, pieces, 0);
-  const Result split = Decode(bytes, pieces, 4);
+  const Result whole = Decode(fuzz::Pieces::Whole(bytes));
+  const Result split = Decode(pieces.Cut(bytes));
   if (whole.data != split.data) fuzz::Fail("split reads decoded other data");
   if (whole.answers != split.answers) fuzz::Fail("split reads gave other answers");
   ExpectSoundAnswers(whole.answers, bytes);
