@@ -15,6 +15,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/system.h"
 #include "runtime/error_table.h"
@@ -247,25 +249,48 @@ bool EqualIgnoringCase(const char* a, const std::string& b) {
   return a[i] == '\0' && i == b.size();
 }
 
-// The entry of `directory` that `name` stands for: itself when it exists,
-// else the first in sorted order that differs from it only in case, else
-// `name` unchanged (a new file gets its name as given).
-std::string MatchComponent(const std::string& directory, const std::string& name) {
-  if (name == "." || name == "..") return name;
-  std::string exact = directory + "/" + name;
+bool There(const std::string& path) {
   struct stat st;
-  if (::lstat(exact.c_str(), &st) == 0) return name;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `directory` that differs from `name` only in case, the first
+// in sorted order; false when there is none.
+bool MatchIgnoringCase(const std::string& directory, const std::string& name, std::string& match) {
+  if (name == "." || name == "..") return false;
   DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return name;
-  std::string best;
+  if (dir == nullptr) return false;
   bool found = false;
   while (struct dirent* entry = ::readdir(dir)) {
     if (!EqualIgnoringCase(entry->d_name, name)) continue;
-    if (!found || std::strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
+    if (!found || std::strcmp(entry->d_name, match.c_str()) < 0) match = entry->d_name;
     found = true;
   }
   ::closedir(dir);
-  return found ? best : name;
+  return found;
+}
+
+// One component of a path and whether a slash followed it.
+struct Component {
+  std::string name;
+  bool slash;
+};
+
+// `root` and the first `count` components, joined as Resolve gives them.
+std::string Joined(const std::string& root, const std::vector<Component>& parts, size_t count) {
+  std::string path = root;
+  for (size_t i = 0; i < count; ++i) {
+    path += parts[i].name;
+    if (parts[i].slash) path += "/";
+  }
+  return path;
+}
+
+// The directory a component is looked up in, from the path before it.
+std::string DirectoryOf(const std::string& before) {
+  if (before.empty()) return ".";
+  if (before.size() > 1 && before.back() == '/') return before.substr(0, before.size() - 1);
+  return before;
 }
 
 }  // namespace
@@ -287,24 +312,38 @@ std::string Resolve(const std::string& path) {
   } else if (!rest.empty() && rest[0] == '/') {
     result = "/";
   }
-  bool missing = false;  // once a directory is missing, nothing below it exists
+  std::vector<Component> parts;
   size_t at = 0;
   while (at <= rest.size()) {
     size_t slash = rest.find('/', at);
     if (slash == std::string::npos) slash = rest.size();
     std::string name = rest.substr(at, slash - at);
     at = slash + 1;
-    if (name.empty()) continue;
-    std::string directory = result.empty() ? "." : result;
-    if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-    std::string matched = missing ? name : MatchComponent(directory, name);
+    if (!name.empty()) parts.push_back({name, at <= rest.size()});
+  }
+  // A path that exists as written is used as written: one look.
+  const std::string written = Joined(result, parts, parts.size());
+  if (parts.empty() || There(written)) return written;
+  // Else the longest part of it that exists as written, and the case-blind
+  // search only from the first component that does not.
+  size_t known = parts.size() - 1;
+  while (known > 0 && !There(Joined(result, parts, known))) --known;
+  result = Joined(result, parts, known);
+  bool missing = false;  // once a directory is missing, nothing below it exists
+  for (size_t i = known; i < parts.size(); ++i) {
+    std::string name = parts[i].name;
     if (!missing) {
-      struct stat st;
-      std::string probe = (result.empty() ? "" : result) + matched;
-      if (::lstat(probe.c_str(), &st) != 0) missing = true;
+      // The first component was looked at as written already.
+      const bool asWritten = i > known && There(result + name);
+      std::string match;
+      if (!asWritten && MatchIgnoringCase(DirectoryOf(result), name, match)) {
+        name = match;
+      } else if (!asWritten) {
+        missing = true;
+      }
     }
-    result += matched;
-    if (at <= rest.size()) result += "/";
+    result += name;
+    if (parts[i].slash) result += "/";
   }
   return result;
 }
