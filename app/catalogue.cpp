@@ -330,6 +330,7 @@ void RunReader() {
 void Catalogue() {
   platform::files::CloseAll();  // closes a book the viewer left open
   ReaderState.screen = "catalogue";
+  ReaderState.markFirst = ReaderState.markLast = 0;
   ClearScreen(kBlack);
   if (ModernStyle()) {
     DrawModernCatalogue();
@@ -343,6 +344,8 @@ void Catalogue() {
       ModernStyle() ? std::max(kChoiceLength, 79 - static_cast<int>(prompt.size())) : kChoiceLength;
   std::string choice;
   for (;;) {
+    // The modern catalogue stays still: the answer's line end would scroll it.
+    if (ModernStyle()) DoorSession.newlineOffOnce = 1;
     choice = AskInMenu(prompt, length, kChoiceSeconds);
     if (!ModernStyle()) break;
     // A text that is no choice is answered in one line over the prompt's
@@ -399,7 +402,6 @@ bool OpenReference(const reference::Range& range) {
   ReaderState.markFirst = range.chapter == 0 ? 0 : first;
   ReaderState.markLast = range.chapter == 0 ? 0 : last;
   OpenBookAt(std::to_string(range.book), BookNameOf(range.book), first);
-  ReaderState.markFirst = ReaderState.markLast = 0;
   return true;
 }
 

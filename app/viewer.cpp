@@ -336,6 +336,7 @@ void LoadBookFile(const std::string& number) {
   platform::ErrorLocation scope(kLocViewer);
   if (platform::files::IsOpen(kBookFile)) platform::files::Close(kBookFile);
   ReaderState.bookNumber = std::atoi(number.c_str());
+  ReaderState.markFirst = ReaderState.markLast = 0;  // a range marked in another book
   const std::string path = translations::BookFilePath(number);
   if (!BookInstalled(path)) {
     // A missing book is a book of no lines, and no empty file is created in
@@ -377,7 +378,12 @@ void OpenBookAt(const std::string& number, const std::string& bookName, int32_t 
   ReaderState.promptShown = false;
   SetTop(1);
   if (!ModernStyle()) DrawTitleBar();
+  // The range the caller's reference marks is this book's.
+  const int32_t markFirst = ReaderState.markFirst;
+  const int32_t markLast = ReaderState.markLast;
   LoadBookFile(number);
+  ReaderState.markFirst = markFirst;
+  ReaderState.markLast = markLast;
   // However the caller leaves the book (Q, help, E, time-out, hang-up, the
   // sysop's F8), the place is kept for the next call: the door's end unwinds
   // through here.

@@ -116,7 +116,7 @@ TEST(StudySearch, ReferencesTypedAtTheCatalogueOpenTheirVerseOnRow2) {
   // Neither a number, a key nor a reference: one line, the catalogue stays.
   c.Send("Hezekiah 3\r");
   ASSERT_TRUE(c.WaitForText("No book called Hezekiah")) << run->Diagnostics();
-  EXPECT_TRUE(c.ScreenHas("OLD TESTAMENT"));
+  EXPECT_NE(c.Row(2).find("OLD TESTAMENT"), std::string::npos) << c.Screen();
   ASSERT_TRUE(run->WaitForPrompt(kModernMenu)) << run->Diagnostics();
   c.Send("e\r");
   EXPECT_EQ(run->WaitForExit(seconds(15)), 0) << run->Diagnostics();

@@ -1,0 +1,87 @@
+// Typed references at the catalogue on the in-memory door: the verse on
+// row 2, the range marked only while its book is open, the classic field's
+// three characters.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/reader.h"
+#include "app/reader_test_fixture.h"
+#include "app/translations.h"
+#include "display/colors.h"
+#include "session/settings.h"
+
+namespace {
+
+using reader_test::NumberedLine;
+using reader_test::ReaderTest;
+
+// Psalm 1: heading on line 1, verses 1 to 3 on lines 2, 3 and 5; psalm 2
+// from line 8, its verse 1 on line 10.
+class ReferenceOpenTest : public ReaderTest {
+ protected:
+  ReferenceOpenTest() {
+    WriteBook("19", 40);
+    WriteBook("1", 40);
+    door.WriteFile(translations::kIndexFileName,
+                   "lampwright-index 1\nmodule testKJV\nname Test Version\nlanguage en\n"
+                   "book 19\n1 1 1:2 2:3 3:5\n2 8 1:10 2:11\nbook 1\n1 1 1:2\n");
+  }
+  void Modern() {
+    settings::Settings s;
+    s.style = settings::Style::kModern;
+    settings::Install(s);
+  }
+  // The catalogue once on `keys`; the state the viewer left is checked.
+  int32_t TopAfter(const std::string& keys) {
+    door.system.CallerSends(keys);
+    door.Run([] { Catalogue(); });
+    return ReaderState.topLine;
+  }
+};
+
+TEST_F(ReferenceOpenTest, AReferenceOpensItsFirstVerseAndMarksTheRangeWhileItsBookIsOpen) {
+  Modern();
+  ReaderState.bookNumber = 0;
+  door.system.CallerSends("Ps 1:2-3\r");
+  RunUntilWaiting(Catalogue);
+  EXPECT_EQ(ReaderState.topLine, 3);
+  EXPECT_EQ(Row(2), NumberedLine(3));
+  EXPECT_EQ(ReaderState.markFirst, 3);
+  EXPECT_EQ(ReaderState.markLast, 7);
+  EXPECT_EQ(Attr(2, 1) & 0x0F, kYellow);
+  EXPECT_EQ(Attr(8, 1) & 0x0F, kBrightWhite);  // line 9, past the range
+  // Another book: no range of it is marked.
+  door.system.CallerSends("1\r");
+  RunUntilWaiting(Catalogue);
+  EXPECT_EQ(ReaderState.bookNumber, 1);
+  EXPECT_EQ(ReaderState.markFirst, 0);
+  EXPECT_EQ(Attr(4, 1) & 0x0F, kBrightWhite);
+}
+
+TEST_F(ReferenceOpenTest, TheClassicFieldTakesThreeCharactersAndRedrawsForTheRest) {
+  // "Ps2" fits the classic field: psalm 2's first verse.
+  EXPECT_EQ(TopAfter("Ps2\rq"), 10);
+  ReaderState = ReaderStateRecord{};
+  // A fourth character rings the bell and is not taken: "Ps 2" is "Ps ".
+  EXPECT_EQ(TopAfter("Ps 2\rq"), 1);
+  EXPECT_EQ(ReaderState.bookNumber, 19);
+  ReaderState = ReaderStateRecord{};
+  // No book: the catalogue is simply drawn again.
+  EXPECT_EQ(TopAfter("Xy\r"), 1);
+  EXPECT_EQ(ReaderState.bookNumber, 0);
+}
+
+TEST_F(ReferenceOpenTest, TheModernCatalogueAnswersWhatIsNoReferenceInOneLine) {
+  Modern();
+  door.system.CallerSends("Hezekiah 3\r");
+  RunUntilWaiting(Catalogue, 1.5);
+  EXPECT_EQ(Row(23).rfind("No book called Hezekiah", 0), 0u) << Row(23);
+  EXPECT_NE(Row(2).find("OLD TESTAMENT"), std::string::npos) << Row(2);
+  EXPECT_NE(Row(1).find("Test Version"), std::string::npos) << Row(1);
+  door.system.CallerSends("Ps 3\r");  // psalm 3 is not in the book
+  RunUntilWaiting(Catalogue, 1.5);
+  EXPECT_EQ(Row(23).rfind("Psalms has no 3", 0), 0u) << Row(23);
+}
+
+}  // namespace
