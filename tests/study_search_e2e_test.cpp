@@ -202,9 +202,12 @@ TEST(StudySearch, WholeWordsPhrasesAndScopesEachHitShownInItsVerse) {
   ASSERT_NE(at, std::string::npos) << c.Screen();
   EXPECT_EQ(c.Background(2 + static_cast<int>(at / 80), static_cast<int>(at % 80) + 1), 3);
   c.Send("n");
-  ASSERT_TRUE(c.WaitFor([&] { return c.Row(1).find("Daniel 1:2") != std::string::npos; }))
-      << c.Screen();
-  EXPECT_EQ(Trimmed(c.Row(2)).rfind("2 And the Lord gave Jehoiakim", 0), 0u) << c.Screen();
+  // The title and the page may reach the pty in more than one read: wait
+  // for the page itself.
+  ASSERT_TRUE(c.WaitFor([&] {
+    return c.Row(1).find("Daniel 1:2") != std::string::npos &&
+           Trimmed(c.Row(2)).rfind("2 And the Lord gave Jehoiakim", 0) == 0;
+  })) << c.Screen();
   ASSERT_TRUE(BackToTheCatalogue(*run)) << run->Diagnostics();
   c.Send("e\r");
   EXPECT_EQ(run->WaitForExit(seconds(15)), 0) << run->Diagnostics();
