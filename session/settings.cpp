@@ -164,11 +164,28 @@ Settings LoadFrom(const std::string& path, const std::string& fileName) {
 
 }  // namespace
 
+namespace {
+
+// A book set made in the door's directory itself (lampwright-books --out .,
+// the way a board's door directory has been set up by hand): its index, or
+// the first book of either testament.
+bool HoldsItsOwnBooks() {
+  for (const char* name : {"lampwright.idx", "1", "40"}) {
+    if (platform::files::Exists(platform::files::Resolve(name))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Settings Load() {
   const std::string path = platform::files::Resolve(kFileName);
   if (platform::files::CanOpenForReading(path)) return LoadFrom(path, kFileName);
-  // An installed door run in a directory of its own without settings: the
-  // package's, which name its places for the database, log and sockets.
+  // A board's own door directory keeps everything in itself, as it always
+  // has. An installed door run in a directory of its own without settings
+  // or books takes the package's, which name its places for the database,
+  // log and sockets.
+  if (HoldsItsOwnBooks()) return Settings{};
   const std::string& shared = installed::ForThisProgram().settingsFile;
   if (!shared.empty() && platform::files::CanOpenForReading(shared)) {
     return LoadFrom(shared, shared);

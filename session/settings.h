@@ -49,9 +49,9 @@ inline constexpr const char* kFileName = "lampwright.ini";
 /// problem lines name the file as `fileName`.
 Settings Parse(const std::string& text, const std::string& fileName = kFileName);
 /// Reads lampwright.ini from the door's (current) directory; when it has
-/// none, the installed settings file beside the program (for /usr/bin,
-/// /etc/lampwright/lampwright.ini); neither gives the defaults. Never
-/// throws: an unreadable file is a problem line.
+/// none and holds no book set of its own either, the installed settings
+/// file beside the program (for /usr/bin, /etc/lampwright/lampwright.ini);
+/// else the defaults. Never throws: an unreadable file is a problem line.
 Settings Load();
 
 /// The settings in force for this session (the defaults until Install).

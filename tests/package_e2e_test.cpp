@@ -2,7 +2,8 @@
 // root in LAMPWRIGHT_PACKAGE_ROOT and its door in LAMPWRIGHT_DOOR_UNDER_TEST):
 // a whole session in a folder that holds nothing but the board's drop file,
 // read from the shipped King James set, with the bookmarks and the log where
-// the package's settings put them.
+// the package's settings put them; and a board's own door directory that
+// keeps its state in itself.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,6 +43,29 @@ TEST(PackagedDoor, ReadsTheShippedKingJamesWithNothingButADropFile) {
   const std::string state = std::string(root) + "/var/lib/lampwright/lampwright.db";
   EXPECT_TRUE(std::filesystem::exists(state)) << state;
   EXPECT_FALSE(run.Dir().Exists("lampwright.db"));
+}
+
+// A board's door directory set up by hand (its own book files, no
+// lampwright.ini) works as it did before the package: the installed
+// settings are not read, and the bookmarks and the log stay in it.
+TEST(PackagedDoor, ABoardsOwnDoorDirectoryKeepsItsStateInItself) {
+  const char* root = std::getenv("LAMPWRIGHT_PACKAGE_ROOT");
+  if (root == nullptr || *root == '\0') GTEST_SKIP() << "run by tests/package_test.sh";
+  DoorRunOptions options;
+  options.arguments = {"-D", "door.sys", "-N", "1"};
+  DoorRun run(options);
+  ASSERT_FALSE(run.Dir().Exists("lampwright.ini"));
+  run.Launch();
+  e2e::CallerTerminal& caller = run.Caller();
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt, seconds(15))) << run.Diagnostics();
+  caller.Send("40\r");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kViewerPrompt, seconds(15))) << run.Diagnostics();
+  caller.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt, seconds(15))) << run.Diagnostics();
+  caller.Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(15)), 0) << run.Diagnostics();
+  EXPECT_TRUE(run.Dir().Exists("lampwright.db"));
+  EXPECT_NE(run.Dir().ReadFile("lampwright.log").find("node 1"), std::string::npos);
 }
 
 }  // namespace
