@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the include graph and the formatting, builds everything and runs every test: the unit
-# and end-to-end tests of the normal build, then the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Ends with ctest's summary.
+# and end-to-end tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then every test of the normal build. Ends with ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -19,8 +19,15 @@ cmake --build build -j "$jobs"
 # The end-to-end tests read the King James book files.
 scripts/make-books.sh build
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLAMPWRIGHT_SANITIZE=ON >/dev/null
+# The sanitizers' build, without the benchmarks: the unit tests and the
+# end-to-end tests (the real door, its signals, sockets and files). Left out:
+# the package test, and the book builder's end-to-end runs, whose time goes to
+# SWORD's allocations under ASan's allocator (ten to twenty times as long);
+# the builder's units run here, and its whole run makes the books below.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLAMPWRIGHT_SANITIZE=ON \
+  -DLAMPWRIGHT_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest -L unit --output-on-failure -j "$jobs")
+scripts/make-books.sh build-asan
+(cd build-asan && ctest -L 'unit|e2e' -LE package -E '^BookBuilder[.]' --output-on-failure -j "$jobs")
 
 cd build && ctest --output-on-failure -j "$jobs"
