@@ -539,10 +539,13 @@ bool ExistsAsSpelled(const std::string& path) {
 bool CanOpenForReading(const std::string& path) {
   std::string resolved;
   if (!TryResolve(path, resolved)) return false;
-  // Never waits: a FIFO or socket counts as there (its reader then refuses
-  // it at once), though a socket cannot be opened at all.
+  // Never waits, and never opens what is no regular file: a FIFO, socket
+  // or device counts as there, and its reader then refuses it at once (a
+  // socket cannot even be opened, and opening a device may act on it).
   struct stat there;
-  if (::stat(resolved.c_str(), &there) == 0 && S_ISSOCK(there.st_mode)) return true;
+  if (::stat(resolved.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode)) {
+    return true;
+  }
   int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st;
