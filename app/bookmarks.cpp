@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "app/parallel_view.h"
 #include "app/reader.h"
 #include "app/translations.h"
 #include "runtime/conversions.h"
@@ -42,7 +45,14 @@ constexpr const char* kSchema =
     " saved TEXT NOT NULL DEFAULT (datetime('now')),"
     " PRIMARY KEY (user, translation));"
     "CREATE TABLE IF NOT EXISTS translations ("
-    " user TEXT PRIMARY KEY, translation TEXT NOT NULL);";
+    " user TEXT PRIMARY KEY, translation TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS plan_chapters ("
+    " user TEXT NOT NULL, plan TEXT NOT NULL, day INTEGER NOT NULL,"
+    " book INTEGER NOT NULL, chapter INTEGER NOT NULL,"
+    " PRIMARY KEY (user, plan, day, book, chapter));"
+    "CREATE TABLE IF NOT EXISTS plan_days ("
+    " user TEXT NOT NULL, plan TEXT NOT NULL, day INTEGER NOT NULL,"
+    " finished_on INTEGER NOT NULL, PRIMARY KEY (user, plan, day));";
 
 // Why the database at `path` must not be used, "" when it may: only a
 // regular file of the door's user (or root), reached through no link, is
@@ -102,7 +112,7 @@ class Database {
     // wait for each other in turn instead of both reading first and failing
     // to write.
     if (Text("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND"
-             " name IN ('bookmarks', 'translations');") != "2") {
+             " name IN ('bookmarks', 'translations', 'plan_chapters', 'plan_days');") != "4") {
       if (logged_ || !Run("BEGIN IMMEDIATE;") || !Run(kSchema) || !Run("COMMIT;")) return;
     }
     if (logged_) return;
@@ -322,12 +332,91 @@ std::string FindTranslation(const std::string& user) {
   return translation;
 }
 
+namespace {
+
+// One change to a caller's plan progress: `sql` with the user and the plan
+// as ?1 and ?2 and `numbers` from ?3 on.
+void ChangePlan(const char* sql, const std::string& user, const std::string& plan,
+                std::initializer_list<int64_t> numbers) {
+  Database* db = Connect();
+  if (!db || !db->BeginWrite()) return;
+  sqlite3_stmt* statement = db->Prepare(sql);
+  if (!statement) return;
+  Bind(statement, 1, user);
+  Bind(statement, 2, plan);
+  int at = 3;
+  for (int64_t number : numbers) sqlite3_bind_int64(statement, at++, number);
+  const bool done = db->Step(statement) == SQLITE_DONE;
+  sqlite3_finalize(statement);
+  if (done) db->Commit();
+}
+
+// The pairs of numbers `sql` gives for the user and the plan as ?1 and ?2
+// (and `day` as ?3 when it asks for one).
+std::vector<std::pair<int64_t, int64_t>> PlanRows(const char* sql, const std::string& user,
+                                                  const std::string& plan, int day) {
+  std::vector<std::pair<int64_t, int64_t>> rows;
+  Database* db = Connect();
+  if (!db) return rows;
+  sqlite3_stmt* statement = db->Prepare(sql);
+  if (!statement) return rows;
+  Bind(statement, 1, user);
+  Bind(statement, 2, plan);
+  if (sqlite3_bind_parameter_count(statement) >= 3) sqlite3_bind_int(statement, 3, day);
+  while (db->Step(statement) == SQLITE_ROW) {
+    rows.emplace_back(sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1));
+  }
+  sqlite3_finalize(statement);
+  return rows;
+}
+
+}  // namespace
+
+void MarkPlanChapter(const std::string& user, const std::string& plan, int day, int book,
+                     int chapter) {
+  ChangePlan(
+      "INSERT OR IGNORE INTO plan_chapters (user, plan, day, book, chapter)"
+      " VALUES (?1, ?2, ?3, ?4, ?5);",
+      user, plan, {day, book, chapter});
+}
+
+std::vector<std::pair<int, int>> PlanChaptersRead(const std::string& user, const std::string& plan,
+                                                  int day) {
+  std::vector<std::pair<int, int>> read;
+  for (const auto& [book, chapter] :
+       PlanRows("SELECT book, chapter FROM plan_chapters WHERE user = ?1 AND plan = ?2 AND"
+                " day = ?3;",
+                user, plan, day)) {
+    read.emplace_back(static_cast<int>(book), static_cast<int>(chapter));
+  }
+  return read;
+}
+
+void FinishPlanDay(const std::string& user, const std::string& plan, int day, int64_t on) {
+  ChangePlan(
+      "INSERT OR IGNORE INTO plan_days (user, plan, day, finished_on) VALUES (?1, ?2, ?3, ?4);",
+      user, plan, {day, on});
+}
+
+std::vector<std::pair<int, int64_t>> PlanDaysFinished(const std::string& user,
+                                                      const std::string& plan) {
+  std::vector<std::pair<int, int64_t>> days;
+  for (const auto& [day, on] :
+       PlanRows("SELECT day, finished_on FROM plan_days WHERE user = ?1 AND plan = ?2;", user, plan,
+                0)) {
+    days.emplace_back(static_cast<int>(day), on);
+  }
+  return days;
+}
+
 SaveOnLeaving::~SaveOnLeaving() {
   // Runs while the door ends, too: nothing may escape from here.
   try {
     if (ReaderState.bookNumber < 1 || ReaderState.bookNumber > 66) return;
     const translations::Translation& t = translations::InForce();
-    Save(Trim(DoorSession.userName), t.module, Place{ReaderState.bookNumber, ReaderState.topLine});
+    // The parallel view's rows stand for book lines while it is on.
+    const int32_t top = parallel_view::BookLineOf(ReaderState.topLine);
+    Save(Trim(DoorSession.userName), t.module, Place{ReaderState.bookNumber, top});
   } catch (...) {
   }
 }

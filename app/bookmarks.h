@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace bookmarks {
 
@@ -29,6 +31,20 @@ std::optional<Place> Find(const std::string& user, const std::string& translatio
 void SaveTranslation(const std::string& user, const std::string& translation);
 /// The translation `user` chose last; "" when none is kept.
 std::string FindTranslation(const std::string& user);
+
+/// Keeps chapter `chapter` of book `book` as read by `user` on day `day` of
+/// reading plan `plan` (the plan file's name).
+void MarkPlanChapter(const std::string& user, const std::string& plan, int day, int book,
+                     int chapter);
+/// The chapters (book, chapter) `user` has read of day `day` of `plan`.
+std::vector<std::pair<int, int>> PlanChaptersRead(const std::string& user, const std::string& plan,
+                                                  int day);
+/// Keeps day `day` of `plan` as finished by `user` on the date `on` (days
+/// since 1970-01-01); a day finished before keeps its first date.
+void FinishPlanDay(const std::string& user, const std::string& plan, int day, int64_t on);
+/// The days of `plan` `user` has finished, each with the date it was.
+std::vector<std::pair<int, int64_t>> PlanDaysFinished(const std::string& user,
+                                                      const std::string& plan);
 
 /// The database's path: the settings' bookmarks key, in the door's directory.
 std::string DatabasePath();

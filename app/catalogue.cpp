@@ -11,7 +11,9 @@
 
 #include "app/bookmarks.h"
 #include "app/reader.h"
+#include "app/reading_plan.h"
 #include "app/reference.h"
+#include "app/todays_reading.h"
 #include "app/translations.h"
 #include "display/colors.h"
 #include "display/display_text.h"
@@ -157,7 +159,7 @@ constexpr std::array<std::string_view, 19> kModernHelpLines = {
     "At the catalogue:",
     "  1 to 66    read that book               S   search the whole Bible",
     "  C          continue where you left off  T   choose a translation",
-    "  H          this help                    E   leave the door",
+    "  R          today's reading of the plan  H   this help     E   leave the door",
     "  A reference opens at its verse: John 3:16, jn 3:16, Ps 23:1-3, 1 Cor 13",
     "In a book:",
     "  Up or 8    one line up                  Down or 2   one line down",
@@ -169,10 +171,10 @@ constexpr std::array<std::string_view, 19> kModernHelpLines = {
     "             Bible: the next verse in its list, in this book or a later one)",
     "  H          this help, then back to the same page",
     "  Q          back to the catalogue, which remembers the page for C",
+    "  P          the next translation under this one, verse by verse, and back",
     "",
     "The title bar shows the book and the chapter:verse of the top line, and",
     "when the last page is reached. A search hit is highlighted on its page.",
-    "",
 };
 constexpr int kModernHelpFirstRow = 3;
 
@@ -213,6 +215,7 @@ std::string ModernMenuPrompt() {
   const translations::Translation& t = translations::InForce();
   if (bookmarks::Find(Trim(DoorSession.userName), t.module)) prompt += ", C=Continue";
   if (translations::Offered().size() > 1) prompt += ", T=Translation";
+  if (!reading_plan::FindPlanFile(settings::Current().plan).empty()) prompt += ", R=Plan";
   return prompt + ", H=Help, E=Exit: ";
 }
 
@@ -222,7 +225,7 @@ std::string RefusedChoice(const std::string& choice) {
   const std::string text = Trim(choice);
   const std::string letter = ToUpper(text);
   if (text.empty() || choice == "-1" || letter == "E" || letter == "H" || letter == "S" ||
-      letter == "C" || letter == "T") {
+      letter == "C" || letter == "T" || letter == "R") {
     return "";
   }
   std::string name;
@@ -378,6 +381,10 @@ void Catalogue() {
   }
   if (letter == "T") {
     ChooseTranslation();
+    return;
+  }
+  if (letter == "R") {
+    todays_reading::Open();
     return;
   }
   if (LookUpBookName(choice, ReaderState.bookName)) {

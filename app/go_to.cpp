@@ -5,14 +5,13 @@
 #include <climits>
 #include <string>
 
+#include "app/parallel_view.h"
 #include "app/reader.h"
 #include "app/reference.h"
 #include "app/translations.h"
 #include "display/colors.h"
-#include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "input/get_input.h"
-#include "runtime/clock.h"
 #include "runtime/conversions.h"
 #include "session/session.h"
 
@@ -21,21 +20,13 @@ namespace {
 constexpr int kAnswerLength = 40;
 constexpr int kAnswerSeconds = 90;
 
-// A message over a cleared row.
-void Say(const std::string& text) {
-  ClearToEndOfLine(kPromptRow, 1, kBlack);
-  DisplayText(text, {.fg = kBrightWhite, .bg = kRed, .row = kPromptRow, .column = 1});
-  WaitSecondsOrKey(1);
-  ClearToEndOfLine(kPromptRow, 1, kBlack);  // the viewer's prompt comes back on a clean row
-  ReaderState.promptShown = false;
-}
-
-// Moves the view of the open book to `top`, `first` to `last` marked.
+// Moves the view of the open book to `top`, `first` to `last` marked (book
+// lines, as rows of the parallel view while it is on).
 void ShowAt(int32_t top, int32_t first, int32_t last) {
-  ReaderState.topLine = top;
-  ReaderState.bottomLine = top + 20;
-  ReaderState.markFirst = first;
-  ReaderState.markLast = last;
+  ReaderState.topLine = parallel_view::RowOf(top);
+  ReaderState.bottomLine = ReaderState.topLine + 20;
+  ReaderState.markFirst = first == 0 ? 0 : parallel_view::RowOf(first);
+  ReaderState.markLast = last == 0 ? 0 : parallel_view::RowOf(last);
   DrawTitleBar();
   ShowPage();
 }
@@ -63,7 +54,7 @@ void GoTo() {
   if (answer.empty() || answer == "-1") return;  // nothing typed, or the time-out
   const translations::BookIndex& index = translations::IndexOf(ReaderState.bookNumber);
   if (index.Empty()) {
-    Say("GO TO IS NOT AVAILABLE: THESE BOOK FILES HAVE NO INDEX OF CHAPTERS AND VERSES");
+    SayInViewer("GO TO IS NOT AVAILABLE: THESE BOOK FILES HAVE NO INDEX OF CHAPTERS AND VERSES");
     return;
   }
   reference::Range range;
@@ -72,11 +63,11 @@ void GoTo() {
     // Another book: "John 3:16".
     const reference::Parsed parsed = reference::Parse(answer, BookNamesInForce());
     if (parsed.kind == reference::Kind::kNoSuchBook) {
-      Say("NO BOOK CALLED " + ToUpper(parsed.name));
+      SayInViewer("NO BOOK CALLED " + ToUpper(parsed.name));
       return;
     }
     if (parsed.kind != reference::Kind::kReference) {
-      Say("TYPE A CHAPTER OR CHAPTER:VERSE, E.G. 23 OR 23:4, OR A REFERENCE, E.G. JOHN 3:16");
+      SayInViewer("TYPE A CHAPTER OR CHAPTER:VERSE, E.G. 23 OR 23:4, OR A REFERENCE, E.G. JOHN 3:16");
       return;
     }
     range = parsed.range;
@@ -84,7 +75,7 @@ void GoTo() {
       const translations::BookIndex& other = translations::IndexOf(range.book);
       int32_t first = 0, last = 0;
       if (!reference::LinesOf(range, other, INT32_MAX - 1, &first, &last)) {
-        Say(BookNameOf(range.book) + " HAS NO " + answer.substr(parsed.name.size()));
+        SayInViewer(BookNameOf(range.book) + " HAS NO " + answer.substr(parsed.name.size()));
         return;
       }
       LoadBookFile(std::to_string(range.book));
@@ -112,7 +103,7 @@ void GoTo() {
   const int32_t heading = bareChapter ? index.LineOf(range.chapter, 0) : 0;
   if (range.chapter != 0 &&
       !reference::LinesOf(range, index, ReaderState.lineCount, &first, &last)) {
-    Say(ReaderState.bookName + " HAS NO " + answer);
+    SayInViewer(ReaderState.bookName + " HAS NO " + answer);
     return;
   }
   if (bareChapter) {

@@ -67,6 +67,9 @@ std::string CentredBar(std::string text);
 void DrawScreenTitle(const std::string& text);
 /// The row every reader screen asks its questions on.
 constexpr int kPromptRow = 23;
+/// A one-line message on row 23 (cleared first) in the viewer's look, for a second or until
+/// a key; the viewer's prompt is drawn again after it.
+void SayInViewer(const std::string& text);
 /// Asks on row 23 in the viewer's look (red on white, the answer blue on
 /// white) and returns the answer.
 std::string AskInViewer(const std::string& prompt, int maxLength, int seconds);

@@ -5,7 +5,9 @@
 #include "app/reader.h"
 #include "display/colors.h"
 #include "display/display_text.h"
+#include "display/screen_primitives.h"
 #include "input/get_input.h"
+#include "runtime/clock.h"
 
 std::string CentredBar(std::string text) {
   if (text.size() > 80) text.resize(80);
@@ -17,6 +19,14 @@ std::string CentredBar(std::string text) {
 
 void DrawScreenTitle(const std::string& text) {
   DisplayText(CentredBar(text), {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
+}
+
+void SayInViewer(const std::string& text) {
+  ClearToEndOfLine(kPromptRow, 1, kBlack);  // nothing of the prompt stays beside a shorter text
+  DisplayText(text, {.fg = kBrightWhite, .bg = kRed, .row = kPromptRow, .column = 1});
+  WaitSecondsOrKey(1);
+  ClearToEndOfLine(kPromptRow, 1, kBlack);  // the viewer's prompt comes back on a clean row
+  ReaderState.promptShown = false;
 }
 
 std::string AskInViewer(const std::string& prompt, int maxLength, int seconds) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/parallel_view.h"
 #include "app/reader.h"
 #include "app/translations.h"
 #include "display/colors.h"
@@ -140,7 +141,8 @@ void SearchAgain() {
   }
   if (!BibleHits.empty()) {
     // The next hit of the whole-Bible list below the top line, in this book
-    // or a later one.
+    // or a later one: its lines are book lines, so not in the parallel view.
+    parallel_view::Leave();
     for (const BibleHit& next : BibleHits) {
       if (next.book < ReaderState.bookNumber ||
           (next.book == ReaderState.bookNumber && next.line <= ReaderState.topLine)) {

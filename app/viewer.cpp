@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/bookmarks.h"
+#include "app/parallel_view.h"
 #include "app/reader.h"
+#include "app/todays_reading.h"
 #include "app/translations.h"
 #include "display/colors.h"
 #include "display/display_text.h"
@@ -53,6 +55,10 @@ const std::string kViewerPrompt =
 // that it covers whatever a longer message left on the row.
 const std::string kModernViewerPrompt =
     "Up Dn PgUp PgDn Home End  G=Go to  S=Search  N=Next  H=Help  Q=Quit" + std::string(11, ' ');
+// With two translations offered: P for both side by side.
+const std::string kModernViewerPromptTwo =
+    "Up Dn PgUp PgDn Home End  G=Go to  S=Search  N=Next  H=Help  Q=Quit  P=Both" +
+    std::string(3, ' ');
 
 // Draws on the local screen only, for rows the caller's terminal moved by
 // itself (insert and delete line).
@@ -94,9 +100,11 @@ void DrawBookRow(int32_t line) {
   const int row = kFirstTextRow + (line - ReaderState.topLine);
   const std::string record = BookLine(line);
   if (DrawHitRow(line, row, record)) return;
-  DisplayText(
-      record,
-      {.fg = kBrightWhite, .bg = kBlue, .row = row, .column = 1, .newLine = true, .center = true});
+  // The second translation's rows of the parallel view stand out in bright cyan
+  // (yellow marks a range gone to).
+  const int fg = parallel_view::IsSecond(line) ? kBrightCyan : kBrightWhite;
+  DisplayText(record,
+              {.fg = fg, .bg = kBlue, .row = row, .column = 1, .newLine = true, .center = true});
 }
 
 // The modern style's one-line scroll: the caller's terminal moves the rows,
@@ -111,6 +119,7 @@ void ScrollOneLine(bool up) {
     }
   }
   DrawBookRow(up ? ReaderState.bottomLine : ReaderState.topLine);
+  todays_reading::NotePage();
   DrawTitleBar();
 }
 
@@ -152,7 +161,10 @@ bool PageUp() {
 }
 
 bool PageDown() {
-  if (ReaderState.bottomLine >= ReaderState.lineCount) return false;
+  if (ReaderState.bottomLine >= ReaderState.lineCount) {
+    todays_reading::NextReading();  // a day's reading may go on in another book
+    return false;
+  }
   SetTop(ReaderState.bottomLine + 1);
   // The last page always shows the book's last 21 lines.
   if (ReaderState.bottomLine > ReaderState.lineCount) {
@@ -195,6 +207,11 @@ bool SearchAgainKey() {
 
 bool Quit() { return true; }
 
+bool Parallel() {
+  parallel_view::Toggle();
+  return false;
+}
+
 bool Help() {
   ShowHelp();
   if (!ModernStyle()) return true;  // after the help screen comes the catalogue, not the book
@@ -212,7 +229,7 @@ constexpr ViewerKey kViewerKeys[] = {
     {'3', PageDown},     {'7', FirstPage},  // Home on the keypad
     {'1', LastPage},                        // End on the keypad
     {'S', Search},       {'Q', Quit},           {'H', Help},
-    {'G', GoToKey},      {'N', SearchAgainKey},
+    {'G', GoToKey},      {'N', SearchAgainKey}, {'P', Parallel},
 };
 
 // The keys today's terminals send for the keypad's keys, as the digits above
@@ -244,6 +261,7 @@ std::string ViewerKeyOf(const std::string& key) {
 // `lineCount` is a blank row, and the part of the last record the file does
 // not hold is blanks, since a read past the end would give NUL bytes.
 std::string BookLine(int32_t line) {
+  if (parallel_view::Active()) return parallel_view::Row(line);
   const int64_t start = static_cast<int64_t>(line - 1) * kRecordLength;
   if (line < 1 || line > ReaderState.lineCount || start >= ReaderState.bookBytes) {
     return std::string(kRecordLength, ' ');
@@ -271,18 +289,35 @@ std::string BookNameOf(int number) {
 }
 
 // The modern title: the book and the chapter:verse of the top line, and on
-// the last page that it is the end of the book; 80 characters.
+// the last page that it is the end of the book; in the parallel view both
+// translations' names, in a plan's reading the day and the streak; 80
+// characters.
 std::string ModernTitle() {
   std::string text = ReaderState.bookName;
-  const translations::VersePlace* place =
-      translations::IndexOf(ReaderState.bookNumber).At(ReaderState.topLine);
+  const translations::VersePlace* place = translations::IndexOf(ReaderState.bookNumber)
+                                              .At(parallel_view::BookLineOf(ReaderState.topLine));
   if (place != nullptr) {
     text += " " + std::to_string(place->chapter);
     if (place->verse > 0) text += ":" + std::to_string(place->verse);
   }
-  if (ReaderState.bottomLine >= ReaderState.lineCount) text += "  -  End of the book";
+  const std::string plan = todays_reading::TitleNote();
+  const std::string end =
+      ReaderState.bottomLine >= ReaderState.lineCount ? "  -  End of the book" : "";
+  if (!plan.empty()) {
+    text += "  -  " + plan;
+    if (text.size() + end.size() <= 80) text += end;
+  } else {
+    text += end;
+  }
+  if (parallel_view::Active() && text.size() + 10 < 80) {
+    text += "  -  " + parallel_view::Names(80 - text.size() - 5);
+  }
   return CentredBar(text);
 }
+
+// The title bar follows the page (the chapter:verse of the top line) in the
+// modern style, and in a plan's reading in either style.
+bool BarFollowsPage() { return ModernStyle() || todays_reading::Active(); }
 
 // Only the columns that changed since the bar was last drawn; all of it when
 // it was not drawn in this form before.
@@ -315,7 +350,7 @@ void RedrawViewer() {
 }
 
 void DrawTitleBar() {
-  if (ModernStyle()) {
+  if (BarFollowsPage()) {
     DrawModernTitleBar();
     return;
   }
@@ -334,6 +369,7 @@ void DrawTitleBar() {
 void LoadBookFile(const std::string& number) {
   // A book file that cannot be opened or read is logged as the reader's.
   platform::ErrorLocation scope(kLocViewer);
+  parallel_view::Forget();  // its rows were the book before
   if (platform::files::IsOpen(kBookFile)) platform::files::Close(kBookFile);
   ReaderState.bookNumber = std::atoi(number.c_str());
   ReaderState.markFirst = ReaderState.markLast = 0;  // a range marked in another book
@@ -377,7 +413,7 @@ void OpenBookAt(const std::string& number, const std::string& bookName, int32_t 
   ReaderState.titleShown.clear();
   ReaderState.promptShown = false;
   SetTop(1);
-  if (!ModernStyle()) DrawTitleBar();
+  if (!BarFollowsPage()) DrawTitleBar();
   // The range the caller's reference marks is this book's.
   const int32_t markFirst = ReaderState.markFirst;
   const int32_t markLast = ReaderState.markLast;
@@ -389,7 +425,7 @@ void OpenBookAt(const std::string& number, const std::string& bookName, int32_t 
   // through here.
   bookmarks::SaveOnLeaving keep;
   SetTop(std::max(1, std::min(topLine, std::max(ReaderState.lineCount, 1))));
-  if (ModernStyle()) DrawTitleBar();  // its chapter:verse needs the book
+  if (BarFollowsPage()) DrawTitleBar();  // its chapter:verse needs the book
   ShowPage();
   ViewerLoop();
 }
@@ -412,7 +448,8 @@ void ShowPage() {
     DrawBookRow(line);
   }
   // The modern bar follows the top line (only what changed is sent).
-  if (ModernStyle()) DrawTitleBar();
+  todays_reading::NotePage();
+  if (BarFollowsPage()) DrawTitleBar();
 }
 
 void ViewerLoop() {
@@ -432,7 +469,9 @@ void ViewerLoop() {
       DisplayText(kViewerPrompt,
                   {.fg = kBrightWhite, .row = kPromptRow, .column = 1, .markup = true});
     } else if (drawPrompt && !ReaderState.promptShown) {
-      DisplayText(kModernViewerPrompt, {.fg = kBrightWhite, .row = kPromptRow, .column = 1});
+      const bool two = translations::Offered().size() > 1;
+      DisplayText(two ? kModernViewerPromptTwo : kModernViewerPrompt,
+                  {.fg = kBrightWhite, .row = kPromptRow, .column = 1});
       ReaderState.promptShown = true;
     }
     checks.Run();

@@ -75,6 +75,9 @@ bool SetBookmarks(Settings& s, const std::string& v) {
 bool SetLog(Settings& s, const std::string& v) {
   return !v.empty() && SetText(&Settings::log, s, v);
 }
+bool SetPlan(Settings& s, const std::string& v) {
+  return !v.empty() && SetText(&Settings::plan, s, v);
+}
 bool SetBoardName(Settings& s, const std::string& v) { return SetText(&Settings::boardName, s, v); }
 bool SetSysopFirst(Settings& s, const std::string& v) {
   return SetText(&Settings::sysopFirstName, s, v);
@@ -102,6 +105,7 @@ constexpr Key kKeys[] = {
     {"translations", SetTranslations},
     {"bookmarks", SetBookmarks},
     {"log", SetLog},
+    {"plan", SetPlan},
     {"board_name", SetBoardName},
     {"sysop_first_name", SetSysopFirst},
     {"sysop_last_name", SetSysopLast},

@@ -27,6 +27,9 @@ struct Settings {
   std::string bookmarks = "lampwright.db";
   /// The session log, relative to the door's directory.
   std::string log = "lampwright.log";
+  /// The reading plan file: a name looked for in the door's plans/ folder,
+  /// then in the installed plans folder; a name with a "/" is a path.
+  std::string plan = "one-year.plan";
   /// For drop files that do not name them (the -D command-line form).
   std::string boardName;
   std::string sysopFirstName;

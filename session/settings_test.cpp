@@ -20,6 +20,7 @@ TEST(Settings, ReadsEveryKey) {
       "translations = engKJV2006eb, engWEB2015eb ,, /srv/books/spa\n"
       "bookmarks = data/marks.db\n"
       "log = /var/log/lampwright/lampwright.log\n"
+      "plan = lent.plan\n"
       "board_name = The Lamp Room\n"
       "sysop_first_name = Ada\n"
       "sysop_last_name = Lovelace\n"
@@ -30,6 +31,7 @@ TEST(Settings, ReadsEveryKey) {
             (std::vector<std::string>{"engKJV2006eb", "engWEB2015eb", "/srv/books/spa"}));
   EXPECT_EQ(s.bookmarks, "data/marks.db");
   EXPECT_EQ(s.log, "/var/log/lampwright/lampwright.log");
+  EXPECT_EQ(s.plan, "lent.plan");
   EXPECT_EQ(s.boardName, "The Lamp Room");
   EXPECT_EQ(s.sysopFirstName, "Ada");
   EXPECT_EQ(s.sysopLastName, "Lovelace");
@@ -71,6 +73,7 @@ TEST(Settings, ProblemsAreOneLineEachAndKeepTheDefault) {
       {"[lampwright]\ncharset = latin1\n", "bad value \"latin1\" for charset"},
       {"[lampwright]\nbookmarks =\n", "bad value \"\" for bookmarks"},
       {"[lampwright]\nlog =\n", "bad value \"\" for log"},
+      {"[lampwright]\nplan =\n", "bad value \"\" for plan"},
       {"[lampwright]\ncolour = blue\n", "unknown key \"colour\""},
       {"[other]\nstyle = modern\n", "[other] style ignored"},
       {"[lampwright]\nthis line has no equals sign\n", "line 2 is not a setting"},

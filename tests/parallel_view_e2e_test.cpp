@@ -1,0 +1,163 @@
+// Two translations side by side through the real binary on a pty: the King
+// James and the World English Bible built by the book builder, paged through
+// a chapter verse by verse, Go to, and the way back to one translation.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "tests/harness/door_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::DoorRun;
+using e2e::DoorRunOptions;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const char kModernViewer[] = "Up Dn PgUp PgDn Home End  G=Go to  S=Search  N=Next  H=Help  Q=Quit";
+constexpr int kWhite = 15;
+constexpr int kYellow = 14;
+
+// The verse number a row begins with, 0 for a row that goes on with a verse
+// or holds none.
+int VerseOf(const std::string& row) {
+  static const std::regex verse("^ ?([0-9]{1,3}) [^ ]");
+  std::smatch m;
+  return std::regex_search(row, m, verse) ? std::stoi(m[1]) : 0;
+}
+
+// Whether rows 2 to 22 keep the two translations in step: every verse of the
+// second (yellow) comes right after the same verse of the first (white), and
+// the first's verses follow one another. `verses` counts the verses seen.
+std::string OutOfStep(const e2e::CallerTerminal& c, int* verses) {
+  int first = 0;   // the first translation's verse in progress
+  int second = 0;  // the second's
+  for (int row = 2; row <= 22; ++row) {
+    const std::string text = c.Row(row);
+    const int verse = VerseOf(text);
+    if (text.find("Chapter ") != std::string::npos) {
+      if (first != 0 && second != first) return "verse " + std::to_string(first) + " has no second";
+      first = second = 0;  // the next chapter's verses count from 1
+      continue;
+    }
+    if (verse == 0) continue;
+    const int fg = c.Foreground(row, 2);
+    if (fg == kWhite) {
+      if (first != 0 && second != first) return "verse " + std::to_string(first) + " has no second";
+      if (first != 0 && verse != first + 1) return "row " + std::to_string(row) + " skips a verse";
+      first = verse;
+      ++*verses;
+    } else if (fg == kYellow) {
+      // The page may start with the second translation's half of a verse.
+      if (first != 0 && verse != first) return "row " + std::to_string(row) + " is out of step";
+      second = verse;
+    } else {
+      return "row " + std::to_string(row) + " in colour " + std::to_string(fg);
+    }
+  }
+  return "";
+}
+
+TEST(ParallelView, PagesThroughAChapterWithBothTranslationsInStep) {
+#ifndef LAMPWRIGHT_BOOKS_TOOL
+  GTEST_SKIP() << "the book builder is not built (no SWORD)";
+#else
+  if (!fs::exists(fs::path(LAMPWRIGHT_BOOKS_DIR) / "lampwright.idx")) {
+    GTEST_SKIP() << "King James book files missing";
+  }
+  DoorRunOptions options;
+  options.bookLines = 0;
+  DoorRun run(options);
+  fs::copy(LAMPWRIGHT_BOOKS_DIR, run.Dir().PathOf("kjv"), fs::copy_options::recursive);
+  const std::string build = std::string(LAMPWRIGHT_BOOKS_TOOL) + " --module engWEB2015eb --out '" +
+                            run.Dir().PathOf("web") + "' >/dev/null 2>&1";
+  if (std::system(build.c_str()) != 0 || !run.Dir().Exists("web/43")) {
+    GTEST_SKIP() << "the World English Bible (sword-text-web) is not installed";
+  }
+  run.Dir().WriteFile("lampwright.ini", "[lampwright]\nstyle = modern\ntranslations = kjv, web\n");
+  run.Launch();
+  e2e::CallerTerminal& c = run.Caller();
+  ASSERT_TRUE(run.WaitForPrompt("Book 1-66")) << run.Diagnostics();
+  c.Send("43\r");
+  ASSERT_TRUE(run.WaitForPrompt(kModernViewer)) << run.Diagnostics();
+  EXPECT_NE(c.Row(23).find("P=Both"), std::string::npos) << c.Row(23);
+  auto title = [&](const std::string& text) {
+    return c.WaitFor([&] { return c.Row(1).find(text) != std::string::npos; });
+  };
+
+  c.Send("p");
+  ASSERT_TRUE(title("John 1  -  King James Version | World English Bible")) << run.Diagnostics();
+  ASSERT_TRUE(c.WaitFor([&] { return c.Row(6).rfind("   God.", 0) == 0; })) << run.Diagnostics();
+  EXPECT_EQ(c.Row(3).rfind(" 1 In the beginning was the Word", 0), 0u) << c.Screen();
+  EXPECT_EQ(c.Foreground(3, 2), kWhite);
+  EXPECT_EQ(c.Row(5).rfind(" 1 In the beginning was the Word", 0), 0u) << c.Screen();
+  EXPECT_EQ(c.Foreground(5, 2), kYellow);
+  EXPECT_EQ(c.Background(5, 2), 1);
+
+  // Page by page to the next chapter: every page in step, no verse lost.
+  int verses = 0;
+  std::string page;
+  for (int pages = 0; c.Row(1).find("John 2") == std::string::npos; ++pages) {
+    ASSERT_LT(pages, 20) << c.Screen();
+    ASSERT_EQ(OutOfStep(c, &verses), "") << c.Screen();
+    page = c.Screen();
+    c.Send("3");
+    ASSERT_TRUE(c.WaitFor([&] { return c.Screen() != page; })) << run.Diagnostics();
+    run.WaitUntilQuiet(milliseconds(100));
+  }
+  EXPECT_GE(verses, 50);  // John 1 has 51; the last may share the page of chapter 2
+
+  // Up goes back a row, PgUp a page, as in the one-translation view.
+  c.Send("9");
+  ASSERT_TRUE(title("John 1:")) << run.Diagnostics();
+  run.WaitUntilQuiet(milliseconds(100));
+  EXPECT_EQ(OutOfStep(c, &verses), "") << c.Screen();
+
+  // Go to a verse: the first translation's verse on row 2, the second's after it.
+  c.Send("g");
+  ASSERT_TRUE(c.WaitForText("GO TO CHAPTER OR CHAPTER:VERSE: ")) << run.Diagnostics();
+  c.Send("3:16\r");
+  ASSERT_TRUE(title("John 3:16  -  King James")) << run.Diagnostics();
+  ASSERT_TRUE(c.WaitFor([&] { return c.Row(2).rfind("16 For God so loved the world", 0) == 0; }))
+      << run.Diagnostics();
+  run.WaitUntilQuiet(milliseconds(100));
+  int row = 3;
+  while (row < 22 && VerseOf(c.Row(row)) == 0) ++row;
+  EXPECT_EQ(c.Row(row).rfind("16 For God so loved the world", 0), 0u) << c.Screen();
+  EXPECT_EQ(c.Foreground(row, 2), kYellow);
+  EXPECT_EQ(OutOfStep(c, &verses), "") << c.Screen();
+
+  // P again: one translation, at the same verse.
+  c.Send("p");
+  ASSERT_TRUE(c.WaitFor([&] {
+    return c.Row(1).find("World English") == std::string::npos &&
+           c.Row(1).find("John 3:16") != std::string::npos;
+  })) << run.Diagnostics();
+  ASSERT_TRUE(c.WaitFor([&] {
+    return c.Row(2).rfind("16 For God so loved", 0) == 0 &&
+           c.Row(4).find("17 For God sent not his Son") != std::string::npos;
+  })) << c.Screen();
+
+  // Left in the parallel view, the bookmark is still the book's line.
+  c.Send("p");
+  ASSERT_TRUE(title("World English")) << run.Diagnostics();
+  c.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt("Book 1-66")) << run.Diagnostics();
+  c.Send("c\r");
+  ASSERT_TRUE(title("John 3:16")) << run.Diagnostics();
+  EXPECT_TRUE(c.WaitFor([&] { return c.Row(2).rfind("16 For God so loved", 0) == 0; }))
+      << c.Screen();
+  EXPECT_EQ(c.Row(1).find("World English"), std::string::npos) << c.Row(1);
+  c.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt("Book 1-66")) << run.Diagnostics();
+  c.Send("e\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+#endif
+}
+
+}  // namespace
