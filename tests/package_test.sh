@@ -18,7 +18,7 @@ expected=(bin/lampwright share/man/man1/lampwright.1.gz share/man/man1/lampwrigh
   share/man/man5/lampwright.ini.5.gz share/doc/lampwright/lampwright.ini.sample
   share/doc/lampwright/reader.cfg.sample share/doc/lampwright/README.boards.md
   share/doc/lampwright/copyright share/doc/lampwright/changelog.Debian.gz
-  share/lampwright/guest/door32.sys)
+  share/lampwright/guest/door32.sys share/lampwright/plans/one-year.plan)
 if [ -e "$build/tools/lampwright-books" ]; then
   expected+=(bin/lampwright-books share/lampwright/engKJV2006eb/lampwright.idx
     share/lampwright/engKJV2006eb/1 share/lampwright/engKJV2006eb/66)
