@@ -21,15 +21,6 @@ constexpr int kLastChapter = 150;
 constexpr size_t kMostDays = 3660;
 constexpr size_t kMostChapters = 20000;
 
-// A number of one to three digits; -1 for anything else.
-int SmallNumber(const std::string& text) {
-  if (text.empty() || text.size() > 3) return -1;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
-  }
-  return std::stoi(text);
-}
-
 // "book:chapter" or "book:first-last" appended to `day`; false when `item`
 // is not that form.
 bool AddReading(const std::string& item, std::vector<Chapter>& day) {

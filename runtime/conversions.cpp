@@ -133,6 +133,14 @@ char Cp437Upper(char c) {
   return c;
 }
 
+int SmallNumber(const std::string& text) {
+  if (text.empty() || text.size() > 3) return -1;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+  }
+  return std::stoi(text);
+}
+
 std::string ToLower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -17,6 +17,9 @@ int32_t TextToInt32(const std::string& text);
 /// A number as BASIC's STR$ writes it: one blank before a positive number
 /// (a "-" for a negative one).
 std::string NumberWithSign(int64_t value);
+/// A number of one to three digits and nothing else ("7", "150"); -1 for any
+/// other text (a sign, a blank, four digits).
+int SmallNumber(const std::string& text);
 /// Trims blanks at both ends.
 std::string Trim(const std::string& text);
 std::string TrimLeft(const std::string& text);

@@ -117,3 +117,13 @@ TEST(Cp437Case, LettersAndTheirUpperCase) {
     EXPECT_EQ(static_cast<unsigned char>(Cp437Upper(static_cast<char>(c.c))), c.upper);
   }
 }
+
+TEST(ConversionsTest, SmallNumberTakesOneToThreeDigitsOnly) {
+  struct Case {
+    const char* text;
+    int value;
+  };
+  const Case cases[] = {{"0", 0},     {"7", 7},   {"150", 150}, {"007", 7}, {"", -1},
+                        {"1000", -1}, {" 7", -1}, {"+7", -1},   {"-7", -1}, {"7a", -1}};
+  for (const Case& c : cases) EXPECT_EQ(SmallNumber(c.text), c.value) << c.text;
+}

@@ -11,11 +11,10 @@
 
 #include "tests/harness/door_run.h"
 
+namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::DoorRun;
-using e2e::DoorRunOptions;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -34,7 +33,7 @@ int VerseOf(const std::string& row) {
 // Whether rows 2 to 22 keep the two translations in step: every verse of the
 // second (yellow) comes right after the same verse of the first (white), and
 // the first's verses follow one another. `verses` counts the verses seen.
-std::string OutOfStep(const e2e::CallerTerminal& c, int* verses) {
+std::string OutOfStep(const CallerTerminal& c, int* verses) {
   int first = 0;   // the first translation's verse in progress
   int second = 0;  // the second's
   for (int row = 2; row <= 22; ++row) {
@@ -81,7 +80,7 @@ TEST(ParallelView, PagesThroughAChapterWithBothTranslationsInStep) {
   }
   run.Dir().WriteFile("lampwright.ini", "[lampwright]\nstyle = modern\ntranslations = kjv, web\n");
   run.Launch();
-  e2e::CallerTerminal& c = run.Caller();
+  CallerTerminal& c = run.Caller();
   ASSERT_TRUE(run.WaitForPrompt("Book 1-66")) << run.Diagnostics();
   c.Send("43\r");
   ASSERT_TRUE(run.WaitForPrompt(kModernViewer)) << run.Diagnostics();
@@ -161,3 +160,4 @@ TEST(ParallelView, PagesThroughAChapterWithBothTranslationsInStep) {
 }
 
 }  // namespace
+}  // namespace e2e

@@ -13,11 +13,10 @@
 #include "tests/harness/door_run.h"
 #include "tests/harness/fault_run.h"
 
+namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::DoorRun;
-using e2e::DoorRunOptions;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -37,7 +36,7 @@ class ReadingPlan : public ::testing::Test {
   // with the King James books and the shipped plan; every call keeps its
   // progress in the one database of the board.
   std::unique_ptr<DoorRun> Call(const std::string& date, const std::string& ini = "") {
-    DoorRunOptions options = e2e::FakeClock("10:00:00", 1);
+    DoorRunOptions options = FakeClock("10:00:00", 1);
     options.environment["FAKETIME"] = "@" + date + " 10:00:00";
     options.bookLines = 0;
     auto run = std::make_unique<DoorRun>(options);
@@ -58,7 +57,7 @@ class ReadingPlan : public ::testing::Test {
   }
   // Pages down until the title bar shows `text`; false after `pages` pages.
   static bool PageUntil(DoorRun& run, const std::string& text, int pages = 40) {
-    e2e::CallerTerminal& c = run.Caller();
+    CallerTerminal& c = run.Caller();
     for (int page = 0; page < pages; ++page) {
       run.WaitUntilQuiet(milliseconds(100));
       if (c.Row(1).find(text) != std::string::npos) return true;
@@ -74,7 +73,7 @@ class ReadingPlan : public ::testing::Test {
     ASSERT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
   }
 
-  e2e::DoorDirectory board_;
+  DoorDirectory board_;
 };
 
 TEST_F(ReadingPlan, ADayOpensMarksAndResumesAfterAHangUpAndTheNextDayKeepsTheStreak) {
@@ -96,17 +95,17 @@ TEST_F(ReadingPlan, ADayOpensMarksAndResumesAfterAHangUpAndTheNextDayKeepsTheStr
   // Later the same day, the classic style: R works there too; the catalogue's
   // prompt is the classic one, and the reading goes on at chapter 2.
   auto second = Call("2026-12-24");
-  ASSERT_TRUE(second->WaitForPrompt(e2e::kMenuPrompt)) << second->Diagnostics();
+  ASSERT_TRUE(second->WaitForPrompt(kMenuPrompt)) << second->Diagnostics();
   EXPECT_EQ(second->Caller().Row(23).find("R=Plan"), std::string::npos);
   second->Caller().Send("r\r");
-  ASSERT_TRUE(second->WaitForPrompt(e2e::kViewerPrompt)) << second->Diagnostics();
+  ASSERT_TRUE(second->WaitForPrompt(kViewerPrompt)) << second->Diagnostics();
   ASSERT_TRUE(TitleHas(*second, "Genesis 2  -  Day 1 of 365: 1 of 3 read, streak 0 days"))
       << second->Diagnostics();
   EXPECT_NE(second->Caller().Row(2).find("Chapter 2"), std::string::npos);
   ASSERT_TRUE(PageUntil(*second, "Day 1 of 365 read, streak 1 day")) << second->Diagnostics();
   // The next day of the plan may be read ahead.
   second->Caller().Send("q");
-  ASSERT_TRUE(second->WaitForPrompt(e2e::kMenuPrompt)) << second->Diagnostics();
+  ASSERT_TRUE(second->WaitForPrompt(kMenuPrompt)) << second->Diagnostics();
   second->Caller().Send("r\r");
   ASSERT_TRUE(TitleHas(*second, "Genesis 4  -  Day 2 of 365: 0 of 3 read, streak 1 day"))
       << second->Diagnostics();
@@ -186,3 +185,4 @@ TEST_F(ReadingPlan, WithoutAPlanFileRSaysSoAndTheCatalogueComesBack) {
 }
 
 }  // namespace
+}  // namespace e2e
