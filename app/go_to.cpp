@@ -67,7 +67,8 @@ void GoTo() {
       return;
     }
     if (parsed.kind != reference::Kind::kReference) {
-      SayInViewer("TYPE A CHAPTER OR CHAPTER:VERSE, E.G. 23 OR 23:4, OR A REFERENCE, E.G. JOHN 3:16");
+      SayInViewer(
+          "TYPE A CHAPTER OR CHAPTER:VERSE, E.G. 23 OR 23:4, OR A REFERENCE, E.G. JOHN 3:16");
       return;
     }
     range = parsed.range;

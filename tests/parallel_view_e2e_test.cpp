@@ -20,7 +20,8 @@ using std::chrono::seconds;
 
 const char kModernViewer[] = "Up Dn PgUp PgDn Home End  G=Go to  S=Search  N=Next  H=Help  Q=Quit";
 constexpr int kWhite = 15;
-constexpr int kYellow = 14;
+constexpr int kYellow = 14;  // the first translation's verse that Go to marks
+constexpr int kCyan = 11;    // the second translation
 
 // The verse number a row begins with, 0 for a row that goes on with a verse
 // or holds none.
@@ -31,7 +32,7 @@ int VerseOf(const std::string& row) {
 }
 
 // Whether rows 2 to 22 keep the two translations in step: every verse of the
-// second (yellow) comes right after the same verse of the first (white), and
+// second (cyan) comes right after the same verse of the first (white), and
 // the first's verses follow one another. `verses` counts the verses seen.
 std::string OutOfStep(const CallerTerminal& c, int* verses) {
   int first = 0;   // the first translation's verse in progress
@@ -46,12 +47,12 @@ std::string OutOfStep(const CallerTerminal& c, int* verses) {
     }
     if (verse == 0) continue;
     const int fg = c.Foreground(row, 2);
-    if (fg == kWhite) {
+    if (fg == kWhite || fg == kYellow) {
       if (first != 0 && second != first) return "verse " + std::to_string(first) + " has no second";
       if (first != 0 && verse != first + 1) return "row " + std::to_string(row) + " skips a verse";
       first = verse;
       ++*verses;
-    } else if (fg == kYellow) {
+    } else if (fg == kCyan) {
       // The page may start with the second translation's half of a verse.
       if (first != 0 && verse != first) return "row " + std::to_string(row) + " is out of step";
       second = verse;
@@ -95,21 +96,22 @@ TEST(ParallelView, PagesThroughAChapterWithBothTranslationsInStep) {
   EXPECT_EQ(c.Row(3).rfind(" 1 In the beginning was the Word", 0), 0u) << c.Screen();
   EXPECT_EQ(c.Foreground(3, 2), kWhite);
   EXPECT_EQ(c.Row(5).rfind(" 1 In the beginning was the Word", 0), 0u) << c.Screen();
-  EXPECT_EQ(c.Foreground(5, 2), kYellow);
+  EXPECT_EQ(c.Foreground(5, 2), kCyan);
   EXPECT_EQ(c.Background(5, 2), 1);
 
   // Page by page to the next chapter: every page in step, no verse lost.
+  run.WaitUntilQuiet(milliseconds(100));
   int verses = 0;
   std::string page;
   for (int pages = 0; c.Row(1).find("John 2") == std::string::npos; ++pages) {
     ASSERT_LT(pages, 20) << c.Screen();
     ASSERT_EQ(OutOfStep(c, &verses), "") << c.Screen();
-    page = c.Screen();
+    // The bar, drawn after the rows, names the new top verse: the page is whole.
+    page = c.Row(1);
     c.Send("3");
-    ASSERT_TRUE(c.WaitFor([&] { return c.Screen() != page; })) << run.Diagnostics();
-    run.WaitUntilQuiet(milliseconds(100));
+    ASSERT_TRUE(c.WaitFor([&] { return c.Row(1) != page; })) << run.Diagnostics();
   }
-  EXPECT_GE(verses, 50);  // John 1 has 51; the last may share the page of chapter 2
+  EXPECT_GE(verses, 51);  // John 1's 51, and chapter 2's first on the page they share
 
   // Up goes back a row, PgUp a page, as in the one-translation view.
   c.Send("9");
@@ -128,7 +130,8 @@ TEST(ParallelView, PagesThroughAChapterWithBothTranslationsInStep) {
   int row = 3;
   while (row < 22 && VerseOf(c.Row(row)) == 0) ++row;
   EXPECT_EQ(c.Row(row).rfind("16 For God so loved the world", 0), 0u) << c.Screen();
-  EXPECT_EQ(c.Foreground(row, 2), kYellow);
+  EXPECT_EQ(c.Foreground(row, 2), kCyan);
+  EXPECT_EQ(c.Foreground(2, 2), kYellow);  // the verse gone to is marked
   EXPECT_EQ(OutOfStep(c, &verses), "") << c.Screen();
 
   // P again: one translation, at the same verse.

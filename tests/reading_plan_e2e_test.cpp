@@ -61,9 +61,10 @@ class ReadingPlan : public ::testing::Test {
     for (int page = 0; page < pages; ++page) {
       run.WaitUntilQuiet(milliseconds(100));
       if (c.Row(1).find(text) != std::string::npos) return true;
-      const std::string before = c.Row(2);
+      // The bar, drawn after the rows, changes with every page.
+      const std::string before = c.Row(1);
       c.Send("3");
-      if (!c.WaitFor([&] { return c.Row(2) != before; })) return false;
+      if (!c.WaitFor([&] { return c.Row(1) != before; })) return false;
     }
     return false;
   }
