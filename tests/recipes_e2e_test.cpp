@@ -86,16 +86,26 @@ std::string Door32(int handle, const std::string& name) {
 }
 
 // A TCP port nobody listens on now.
-int FreePort() {
+// A socket listening on a free port of the local host; -1 on failure.
+int ListenOnLocalHost(int* port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(fd);
+    return -1;
+  }
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+int FreePort() {
+  int port = 0;
+  close(ListenOnLocalHost(&port));
+  return port;
 }
 
 // A connection to the port once something listens there (-1 when nothing
@@ -312,15 +322,9 @@ TEST(Recipes, EnigmaSocketModeConnectsBack) {
   const std::string script = Recipe("enigma-socket");
   ASSERT_NE(script.find("/dev/tcp/127.0.0.1/$3"), std::string::npos) << script;
   if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  const int port = ntohs(address.sin_port);
+  int port = 0;
+  const int listener = ListenOnLocalHost(&port);
+  ASSERT_GE(listener, 0);
 
   DoorRun run(RecipeOptions(kLater));
   PlaceRecipe(run);
