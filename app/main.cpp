@@ -59,9 +59,10 @@ constexpr const char kUsage[] =
     "  PCBDRIVE PCBDIR PCBNODE WCNODEID   replaced in the drop file's path\n"
     "\n"
     "Settings: lampwright.ini in the door's directory (style, charset,\n"
-    "translations, bookmarks, board_name, sysop_first_name, sysop_last_name,\n"
-    "runtime); see lampwright.ini.sample. Failures: GHOUSE.ERR and lampwright.log\n"
-    "there.\n";
+    "translations, bookmarks, log, board_name, sysop_first_name,\n"
+    "sysop_last_name, runtime); see lampwright.ini.sample. Failures: GHOUSE.ERR\n"
+    "and lampwright.log there. Exit status: 0 ended well, 1 a run-time error\n"
+    "ended the session (the drop file not written back), 2 it could not start.\n";
 
 }  // namespace
 
