@@ -7,6 +7,7 @@
 
 #include "app/reader.h"
 #include "app/reader_test_fixture.h"
+#include "app/search_file.h"
 #include "app/translations.h"
 #include "display/colors.h"
 #include "session/settings.h"
@@ -82,6 +83,42 @@ TEST_F(ReferenceOpenTest, TheModernCatalogueAnswersWhatIsNoReferenceInOneLine) {
   door.system.CallerSends("Ps 3\r");  // psalm 3 is not in the book
   RunUntilWaiting(Catalogue, 1.5);
   EXPECT_EQ(Row(23).rfind("Psalms has no 3", 0), 0u) << Row(23);
+}
+
+}  // namespace
+
+namespace {
+
+// The in-book search finds the same lines through the search file's folded
+// copy of the book as through the book file itself.
+TEST_F(ReferenceOpenTest, TheInBookSearchFindsTheSameLinesThroughTheSearchFile) {
+  std::string bytes;
+  for (std::string line :
+       std::vector<std::string>{"Psalm 1", "1 Blessed is the man", "2 the law of the LORD",
+                                "   law", std::string(78, 'x') + "ab", "cd", "3 tree"}) {
+    line.resize(80, ' ');
+    bytes += line;
+  }
+  bytes += std::string(38, 'y') + " the end";  // a last line the file holds only part of
+  door.WriteFile("19", bytes);
+  const char* needles[] = {"LAW", "LORD", "ABCD", "AB", "THE END", "END   ", "TREE", "NONE", ""};
+  std::vector<int32_t> plain;
+  door.Run([&] {
+    LoadBookFile("19");
+    for (const char* n : needles) plain.push_back(FindInBook(n, 1));
+    plain.push_back(FindInBook("LAW", 4));
+  });
+  search_file::BookForSearch book{19, bytes, {{1, 1, 0}, {2, 1, 1}, {3, 1, 2}, {7, 1, 3}}};
+  door.WriteFile(search_file::kFileName, search_file::Build({book}));
+  std::vector<int32_t> mapped;
+  door.Run([&] {
+    LoadBookFile("19");
+    ASSERT_FALSE(FoldedRecords(19, ReaderState.bookBytes).empty());
+    for (const char* n : needles) mapped.push_back(FindInBook(n, 1));
+    mapped.push_back(FindInBook("LAW", 4));
+  });
+  EXPECT_EQ(mapped, plain);
+  EXPECT_EQ(plain, (std::vector<int32_t>{3, 3, 0, 5, 8, 8, 7, 0, 1, 4}));
 }
 
 }  // namespace

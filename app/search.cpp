@@ -66,8 +66,7 @@ constexpr size_t kRecordLength = 80;
 // same lines found, without rebuilding one.
 int32_t FindInRecords(std::string_view records, const std::string& needle, int32_t from) {
   size_t at = static_cast<size_t>(from - 1) * kRecordLength;
-  const size_t end =
-      std::min(records.size(), static_cast<size_t>(ReaderState.lineCount) * kRecordLength);
+  const size_t end = records.size();
   while (at < end) {
     const void* found = memmem(records.data() + at, end - at, needle.data(), needle.size());
     if (found == nullptr) return 0;
@@ -96,7 +95,16 @@ int32_t FindInBook(const std::string& needle, int32_t from) {
   if (needle.empty() || needle.size() > kRecordLength)
     return needle.empty() && from <= ReaderState.lineCount ? from : 0;
   const std::string_view records = FoldedRecords(ReaderState.bookNumber, ReaderState.bookBytes);
-  if (!records.empty()) return FindInRecords(records, needle, from);
+  if (!records.empty()) {
+    // The whole records through the folded copy; a last line the file
+    // holds only part of is read as the viewer shows it, padded.
+    const int32_t whole =
+        std::min(ReaderState.lineCount, static_cast<int32_t>(records.size() / kRecordLength));
+    const int32_t hit =
+        FindInRecords(records.substr(0, static_cast<size_t>(whole) * kRecordLength), needle, from);
+    if (hit != 0) return hit;
+    from = std::max(from, whole + 1);
+  }
   std::string upper;
   for (int32_t line = from; line <= ReaderState.lineCount; ++line) {
     if (HoldsText(BookLine(line), needle, upper)) return line;

@@ -208,6 +208,18 @@ TEST(StudySearch, WholeWordsPhrasesAndScopesEachHitShownInItsVerse) {
     return c.Row(1).find("Daniel 1:2") != std::string::npos &&
            Trimmed(c.Row(2)).rfind("2 And the Lord gave Jehoiakim", 0) == 0;
   })) << c.Screen();
+  // The in-book search of the modern style shows its hit's verse from the
+  // verse's first line too.
+  c.Send("\x1b[H");
+  ASSERT_TRUE(c.WaitFor([&] { return c.Row(1).find("Daniel 1 ") != std::string::npos; }))
+      << c.Screen();
+  c.Send("s");
+  ASSERT_TRUE(c.WaitForText("SEARCH FOR: ")) << run->Diagnostics();
+  c.Send("shinar\r");
+  ASSERT_TRUE(c.WaitFor([&] {
+    return c.Row(1).find("Daniel 1:2") != std::string::npos &&
+           Trimmed(c.Row(2)).rfind("2 And the Lord gave Jehoiakim", 0) == 0;
+  })) << c.Screen();
   ASSERT_TRUE(BackToTheCatalogue(*run)) << run->Diagnostics();
   c.Send("e\r");
   EXPECT_EQ(run->WaitForExit(seconds(15)), 0) << run->Diagnostics();
@@ -268,6 +280,12 @@ TEST(StudySearch, TheSpanishSetTakesItsOwnBookNamesAndFindsWithoutAccents) {
   for (int row = 3; row <= 21; ++row) {
     EXPECT_NE(c.Row(row).find("coraz\u00f3n"), std::string::npos) << row << ": " << c.Row(row);
   }
+  const std::string count = c.Row(1).substr(0, c.Row(1).find("\""));
+  c.Send("q\r");
+  ASSERT_TRUE(run.WaitForPrompt(kModernMenu)) << run.Diagnostics();
+  // Typed with its accent, in UTF-8: the same verses.
+  ASSERT_TRUE(Search(run, "Coraz\u00f3n")) << run.Diagnostics();
+  EXPECT_EQ(c.Row(1).substr(0, c.Row(1).find("\"")), count) << c.Row(1);
   c.Send("q\r");
   ASSERT_TRUE(run.WaitForPrompt(kModernMenu)) << run.Diagnostics();
   c.Send("e\r");
