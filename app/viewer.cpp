@@ -232,6 +232,14 @@ constexpr ViewerKey kViewerKeys[] = {
     {'G', GoToKey},      {'N', SearchAgainKey}, {'P', Parallel},
 };
 
+// The viewer's entry for `key` (as ViewerKeyOf gives it); null for none.
+const ViewerKey* ViewerKeyEntry(const std::string& key) {
+  for (const ViewerKey& entry : kViewerKeys) {
+    if (key.size() == 1 && key[0] == entry.key) return &entry;
+  }
+  return nullptr;
+}
+
 // The keys today's terminals send for the keypad's keys, as the digits above
 // (the caller's escape sequences arrive decoded, input/caller_keys.h).
 struct KeyAlias {
@@ -475,19 +483,26 @@ void ViewerLoop() {
       ReaderState.promptShown = true;
     }
     checks.Run();
-    const std::string key = ViewerKeyOf(PollKey());
-    if (key.empty()) {
-      drawPrompt = false;
-      WaitForPolledKey(checks.SecondsToNextAction());
-      continue;
-    }
-    drawPrompt = true;
-    DoorSession.lastKeyTime = SecondsSinceMidnight();
-    for (const ViewerKey& entry : kViewerKeys) {
-      if (key.size() == 1 && key[0] == entry.key) {
-        if (entry.action()) return;
-        break;
+    const std::string polled = PollKey();
+    const std::string key = ViewerKeyOf(polled);
+    drawPrompt = false;
+    if (!key.empty()) {
+      drawPrompt = true;
+      DoorSession.lastKeyTime = SecondsSinceMidnight();
+      const ViewerKey* entry = ViewerKeyEntry(key);
+      if (entry != nullptr && entry->action()) return;
+      // In a local session the keyboard is the caller's and the sysop's:
+      // what the viewer does not take is a sysop key.
+      if (entry == nullptr && DoorSession.localMode != 0 && ServeSysopKey(polled, RedrawViewer)) {
+        continue;
       }
     }
+    // The sysop's keys, from the local keyboard or an attached console, act
+    // here as at a prompt; the caller's screen changes only after a chat or
+    // a shell, which give the page back. The caller's key came first: one
+    // that left the book leaves the sysop's for the next prompt.
+    const std::string sysop = DoorSession.localMode == 0 ? platform::Current().ReadKey() : "";
+    if (!sysop.empty() && ServeSysopKey(sysop, RedrawViewer)) drawPrompt = true;
+    if (key.empty() && sysop.empty()) WaitForKey(checks.SecondsToNextAction());
   }
 }

@@ -302,18 +302,81 @@ TEST_F(ViewerTest, IdleWakeUpsNeitherSpinNorRedrawThePrompt) {
   EXPECT_LE(door.system.Waits(), 3);
 }
 
-// The viewer reads only the caller in a remote session, so a key the sysop
-// presses waits for the next prompt; meanwhile the viewer must not spin on it.
-TEST_F(ViewerTest, ALocalKeyWaitingInARemoteSessionDoesNotSpin) {
+// The sysop's keys (local keyboard, attached console) act while the caller
+// reads, as at a prompt: time and level at once, an ordinary key nothing. The
+// caller is sent nothing for them, and the viewer does not spin.
+TEST_F(ViewerTest, TheSysopsKeysActInABookWithoutTheCallerSeeingThem) {
   WriteBook("5", 100);
-  door.system.LocalKey("x");
-  door.system.CallerSends("3", 2);
-  door.system.CallerSends("q", 3);
+  const int level = DoorSession.securityLevel;
+  door.system.LocalKey(std::string("\0H", 2), 1);  // Up: five minutes more
+  door.system.LocalKey(std::string("\0M", 2), 2);  // Right: one level up
+  door.system.LocalKey("x", 3);
+  door.system.CallerSends("3", 4);
+  door.system.CallerSends("q", 5);
   EXPECT_FALSE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  EXPECT_EQ(DoorSession.sysopTimeAdjust, -5);
+  EXPECT_EQ(DoorSession.securityLevel, level + 1);
+  EXPECT_FALSE(door.system.KeyWaiting());
   EXPECT_EQ(ReaderState.topLine, 22);
-  EXPECT_GE(door.system.Elapsed(), 3);
-  EXPECT_LT(door.system.Elapsed(), 3.2);  // the caller's keys are still taken promptly
-  EXPECT_TRUE(door.system.KeyWaiting());  // left for the next GetInput
+  // The prompt on entry and after "3" only; the caller's keys taken at once.
+  EXPECT_EQ(Count(kPrompt), 2);
+  EXPECT_NEAR(door.system.Elapsed(), 5, 0.1);
+  EXPECT_LE(door.system.Waits(), 7);
+}
+
+// F8 in a book returns the caller to the board with the farewell, and the
+// page is kept.
+TEST_F(ViewerTest, F8InABookEndsTheSessionKeepingThePlace) {
+  WriteBook("5", 100);
+  door.system.CallerSends("3", 1);
+  door.system.LocalKey(std::string("\0B", 2), 2);
+  EXPECT_TRUE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  EXPECT_NE(door.system.CallerReceived().find("Thank you for using"), std::string::npos);
+  EXPECT_EQ(ReaderState.topLine, 22);
+}
+
+// After a chat from a book the caller has the same page again, also when the
+// sysop's screen was off (F9), whose saved image is blank.
+TEST_F(ViewerTest, AChatFromABookGivesThePageBack) {
+  for (const bool displayOff : {false, true}) {
+    SCOPED_TRACE(displayOff ? "local display off" : "local display on");
+    WriteBook("5", 100);
+    ReaderState = ReaderStateRecord{};
+    DoorSession.localDisplayOn = -1;
+    door.system.CallerSends("3", 1);
+    if (displayOff) door.system.LocalKey(std::string("\0C", 2), 1.5);  // F9
+    door.system.LocalKey(std::string("\0D", 2), 2);                    // F10
+    door.system.CallerSends("hello\r", 3);
+    door.system.LocalKey("\x1b", 4);
+    door.system.CallerSends("\r", 5);  // the closing press-ENTER prompt
+    door.system.CallerSends("q", 6);
+    const size_t from = door.system.CallerReceived().size();
+    EXPECT_FALSE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+    const std::string sent = door.system.CallerReceived().substr(from);
+    const size_t ended = sent.find("> to Continue");
+    ASSERT_NE(ended, std::string::npos);
+    const std::string after = sent.substr(ended);
+    EXPECT_NE(after.find("Line 0022"), std::string::npos);
+    EXPECT_NE(after.find("Line 0042"), std::string::npos);
+    EXPECT_NE(after.find(kPrompt), std::string::npos);
+    EXPECT_EQ(ReaderState.topLine, 22);
+    EXPECT_EQ(DoorSession.chatActive, 0);
+  }
+}
+
+// In a local session the keyboard is the caller's: the viewer's keys move the
+// page, and the sysop's other keys act.
+TEST_F(ViewerTest, InALocalSessionTheKeysTheViewerLeavesAreTheSysops) {
+  WriteBook("5", 100);
+  DoorSession.localMode = 1;
+  const int level = DoorSession.securityLevel;
+  door.system.LocalKey(std::string("\0P", 2), 1);  // Down: the next line
+  door.system.LocalKey(std::string("\0K", 2), 2);  // Left: one level down
+  door.system.LocalKey("q", 3);
+  EXPECT_FALSE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
+  EXPECT_EQ(ReaderState.topLine, 2);
+  EXPECT_EQ(DoorSession.securityLevel, level - 1);
+  EXPECT_EQ(DoorSession.sysopTimeAdjust, 0);
 }
 
 TEST_F(ViewerTest, HangingUpEndsTheDoorQuietly) {

@@ -53,10 +53,14 @@ Interrupted SaveInterrupted() {
 }
 
 // The closing prompt, the repaint, and the interrupted prompt back as it was.
-void Resume(const Interrupted& saved) {
+void Resume(const Interrupted& saved, Repaint repaint) {
   DoorSessionRecord& s = DoorSession;
   PressEnter();
-  RedrawScreen(saved.image);
+  if (repaint != nullptr) {
+    repaint();
+  } else {
+    RedrawScreen(saved.image);
+  }
   s.cursorRow = saved.cursorRow;
   s.cursorColumn = saved.cursorColumn;
   DisplayText("", {.fg = kBrightWhite, .row = s.cursorRow, .column = s.cursorColumn});
@@ -66,7 +70,7 @@ void Resume(const Interrupted& saved) {
 
 }  // namespace
 
-void SysopChat() {
+void SysopChat(Repaint repaint) {
   platform::ErrorLocation scope(kLocChatShell);
   DoorSessionRecord& s = DoorSession;
   platform::LocalScreen& screen = platform::Current().Screen();
@@ -111,10 +115,10 @@ void SysopChat() {
     screen.SetWindow(1, 25);
     screen.ClearWindow();
   }
-  Resume(saved);
+  Resume(saved, repaint);
 }
 
-void DosShell() {
+void DosShell(Repaint repaint) {
   platform::ErrorLocation scope(kLocChatShell);
   DoorSessionRecord& s = DoorSession;
   platform::System& system = platform::Current();
@@ -139,7 +143,7 @@ void DosShell() {
   NewLine(2);
   DisplayText("I'm back. Thanks for waiting!",
               {.fg = kBrightCyan, .newLine = true, .center = true});
-  Resume(saved);
+  Resume(saved, repaint);
 }
 
 void RedrawScreen(const ScreenImage& image) {

@@ -40,9 +40,10 @@ const std::string kEscapeText(1, static_cast<char>(kEscape));
 
 // What one key did to the call.
 enum class Step {
-  kGoOn,      // next key, next pass
-  kAnswered,  // Enter or auto return: the normal end
-  kReturnNow  // the sysop's Esc in a chat: return without the normal end
+  kGoOn,       // next key, next pass
+  kAnswered,   // Enter or auto return: the normal end
+  kReturnNow,  // the sysop's Esc in a chat: return without the normal end
+  kRedrawn     // a chat or shell ran and redrew the caller's screen
 };
 
 // State of one GetInput call, dropped on return. The edit line itself is
@@ -225,54 +226,54 @@ void LocalDisplayOn() {
   UpdateStatusLines();
 }
 
-Step GiveTime() {
+Step GiveTime(Repaint) {
   DoorSession.sysopTimeAdjust -= 5;
   UpdateStatusLines();
   return Step::kGoOn;
 }
-Step TakeTime() {
+Step TakeTime(Repaint) {
   DoorSession.sysopTimeAdjust += 5;
   UpdateStatusLines();
   return Step::kGoOn;
 }
-Step RaiseLevel() {
+Step RaiseLevel(Repaint) {
   ++DoorSession.securityLevel;
   UpdateStatusLines();
   return Step::kGoOn;
 }
-Step LowerLevel() {
+Step LowerLevel(Repaint) {
   --DoorSession.securityLevel;
   UpdateStatusLines();
   return Step::kGoOn;
 }
-Step SwitchHelpLine() {
+Step SwitchHelpLine(Repaint) {
   ToggleHelpLine();
   return Step::kGoOn;
 }
-Step TogglePrinter() {
+Step TogglePrinter(Repaint) {
   DoorSession.printerOn = Toggled(DoorSession.printerOn);
   ShowHelpLine();
   return Step::kGoOn;
 }
-Step TogglePageBell() {
+Step TogglePageBell(Repaint) {
   DoorSession.pageBell = Toggled(DoorSession.pageBell);
   ShowHelpLine();
   return Step::kGoOn;
 }
-Step Shell() {
-  DosShell();
-  return Step::kGoOn;
+Step Shell(Repaint repaint) {
+  DosShell(repaint);
+  return Step::kRedrawn;
 }
-Step ToggleCallerAlarm() {
+Step ToggleCallerAlarm(Repaint) {
   DoorSession.callerAlarm = Toggled(DoorSession.callerAlarm);
   ShowHelpLine();
   return Step::kGoOn;
 }
-Step ReturnToBbs() {
+Step ReturnToBbs(Repaint) {
   session_log::NoteEnd("the sysop pressed F8");
   ExitDoor("Y");
 }
-Step ToggleLocalDisplay() {
+Step ToggleLocalDisplay(Repaint) {
   if (DoorSession.localDisplayOn == -1) {
     LocalDisplayOff();
   } else {
@@ -280,29 +281,32 @@ Step ToggleLocalDisplay() {
   }
   return Step::kGoOn;
 }
-Step Chat() {
+Step Chat(Repaint repaint) {
   // The chat reads its lines with GetInput: the one include loop of the
   // design (scripts/include-graph.py allows it).
-  if (DoorSession.chatActive != 1) SysopChat();
-  return Step::kGoOn;
+  if (DoorSession.chatActive == 1) return Step::kGoOn;
+  SysopChat(repaint);
+  return Step::kRedrawn;
 }
-Step FlagX() {
+Step FlagX(Repaint) {
   FlipSysopFlag("X");
   return Step::kGoOn;
 }
-Step FlagN() {
+Step FlagN(Repaint) {
   FlipSysopFlag("N");
   return Step::kGoOn;
 }
-Step EndChat() {
+Step EndChat(Repaint) {
   if (DoorSession.chatActive != 1) return Step::kGoOn;
   DoorSession.inputText = kEscapeText;
   return Step::kReturnNow;
 }
 
+// Each action gets how the interrupted screen is redrawn after a chat or
+// shell (null: from the saved image).
 struct SysopKey {
   int code;
-  Step (*action)();
+  Step (*action)(Repaint repaint);
 };
 
 // Only keys of the local keyboard come here; no caller byte reaches them.
@@ -324,10 +328,10 @@ constexpr SysopKey kSysopKeys[] = {
     {kEscape, EndChat},            // Esc, during a chat only
 };
 
-Step SysopKeyAction(const std::string& key) {
+Step SysopKeyAction(const std::string& key, Repaint repaint = nullptr) {
   int code = KeyCode(key);
   for (const SysopKey& entry : kSysopKeys) {
-    if (entry.code == code) return entry.action();
+    if (entry.code == code) return entry.action(repaint);
   }
   return Step::kGoOn;
 }
@@ -460,6 +464,12 @@ std::string GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echo
   return s.inputText;
 }
 
+bool ServeSysopKey(const std::string& key, Repaint repaint) {
+  platform::ErrorLocation scope(kLocInput);
+  DoorSession.lastKeyTime = Now();
+  return SysopKeyAction(key, repaint) == Step::kRedrawn;
+}
+
 std::string PollKey() {
   platform::ErrorLocation scope(kLocInput);
   DoorSessionRecord& s = DoorSession;
@@ -479,16 +489,4 @@ void WaitForKey(int32_t seconds) {
   system.Present();
   system.WaitForInput(DoorSession.localMode != 0 ? nullptr : PortLine(), true, WaitTicks(),
                       seconds);
-}
-
-void WaitForPolledKey(int32_t seconds) {
-  platform::System& system = platform::Current();
-  system.Present();
-  // PollKey reads the keyboard in a local session and only the caller
-  // otherwise, so the wait watches exactly that.
-  if (DoorSession.localMode != 0) {
-    system.WaitForInput(nullptr, true, -1, seconds);
-  } else {
-    system.WaitForInput(PortLine(), false, WaitTicks(), seconds);
-  }
 }

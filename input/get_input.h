@@ -61,6 +61,13 @@ inline std::string GetInput(const InputOptions& o) {
                   o.promptFg, o.promptBg, o.row, o.column, o.echo);
 }
 
+/// Acts on `key` of the sysop's keyboard (the local one or an attached
+/// console) as the input routine does, for a loop that reads its keys itself:
+/// a key is activity, ordinary characters do nothing. After a chat or a
+/// shell `repaint` redraws the caller's screen (null: the saved image); true
+/// then, as the caller's screen was drawn anew.
+bool ServeSysopKey(const std::string& key, void (*repaint)());
+
 /// Returns at most one waiting key (empty when none waits), also left in
 /// DoorSession.inputText.
 std::string PollKey();
@@ -69,8 +76,3 @@ std::string PollKey();
 /// clock second `seconds` from now begins (sooner when a begun key sequence
 /// must be decided), so key loops never spin.
 void WaitForKey(int32_t seconds);
-
-/// The wait of a PollKey loop: as WaitForKey, but watching only what PollKey
-/// reads (the keyboard in a local session, else the caller), so a sysop key
-/// left unread does not end every wait at once.
-void WaitForPolledKey(int32_t seconds);

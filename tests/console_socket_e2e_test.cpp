@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/harness/caller_terminal.h"
+#include "tests/harness/console_session.h"
 #include "tests/harness/door_directory.h"
 #include "tests/harness/door_process.h"
 #include "tests/harness/door_run.h"
@@ -33,43 +34,13 @@
 namespace {
 
 using e2e::CallerTerminal;
+using e2e::ConsoleSession;
 using e2e::DoorDirectory;
 using e2e::DoorRun;
 using e2e::DoorRunOptions;
 using e2e::TmuxTerminal;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-// A session whose console sockets live in a runtime folder of the test's.
-struct ConsoleSession {
-  DoorDirectory runtime;  // XDG_RUNTIME_DIR
-  DoorDirectory client;   // where the sysop runs lampwright console
-  DoorRun run;
-
-  explicit ConsoleSession(DoorRunOptions options = {}) : run(WithRuntime(options, runtime)) {}
-
-  static DoorRunOptions WithRuntime(DoorRunOptions options, const DoorDirectory& runtime) {
-    options.environment["XDG_RUNTIME_DIR"] = runtime.Path();
-    return options;
-  }
-  std::string Folder() const { return runtime.PathOf("lampwright"); }
-  std::string Socket() const { return Folder() + "/node1.sock"; }
-  // The command line of lampwright console, as the sysop types it.
-  std::string Command(const std::string& words) const {
-    return "XDG_RUNTIME_DIR='" + runtime.Path() + "' PS1='sysop$ ' ENV= SHELL=/bin/sh '" +
-           e2e::DoorBinary() + "' console " + words;
-  }
-  // What `lampwright console` prints.
-  std::string Listing() {
-    e2e::DoorProcess lister(e2e::DoorBinary(), {"console"}, client.Path(),
-                            {{"XDG_RUNTIME_DIR", runtime.Path()}});
-    e2e::SessionReaper reaper(lister.Pid());
-    EXPECT_EQ(lister.Wait(seconds(10)), 0);
-    const std::string output = client.ReadFile("door.log");
-    client.WriteFile("door.log", "");
-    return output;
-  }
-};
 
 int ModeOf(const std::string& path) {
   struct stat st;
