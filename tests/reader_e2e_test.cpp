@@ -203,9 +203,9 @@ TEST_F(CallerSession, RefusedChoicesRedrawTheCatalogue) {
   EXPECT_EQ(WaitForExit(), 0) << Diagnostics();
 }
 
-// A remote session with the sysop's console on a second pty. The viewer reads
-// only the caller, so a key the sysop types there waits for the next prompt;
-// meanwhile the door must not spin on it.
+// A remote session with the sysop's console on a second pty. The viewer takes
+// the sysop's keys as the prompts do: an ordinary character typed there does
+// nothing, costs nothing and is gone, not waiting for the next prompt.
 TEST_F(CallerSession, ASysopKeyWhileTheCallerReadsCostsNoCpu) {
   ASSERT_NO_FATAL_FAILURE(Start(/*console=*/true));
   CallerTerminal& console = run_->Console();
@@ -226,14 +226,9 @@ TEST_F(CallerSession, ASysopKeyWhileTheCallerReadsCostsNoCpu) {
   EXPECT_TRUE(WaitForRow(22, Record(40, 42))) << Diagnostics();
   Caller().Send("q");
   ASSERT_TRUE(Caller().WaitFor([&] { return Caller().Row(23).rfind(kMenuPrompt, 0) == 0; }));
-  // The catalogue's input takes the sysop's "x" (the caller sees it echoed),
-  // and Enter refuses "x"; only when the catalogue is back does the caller
-  // leave, so the "x" cannot land in the caller's "e".
-  ASSERT_TRUE(Caller().WaitFor([&] { return Caller().Row(23).rfind(kMenuPrompt + "  x", 0) == 0; }))
-      << Diagnostics();
-  Caller().Send("\r");
-  ASSERT_TRUE(Caller().WaitFor([&] { return Caller().Row(23).rfind(kMenuPrompt + "   ", 0) == 0; }))
-      << Diagnostics();
+  // The catalogue's answer starts empty: the "x" was the viewer's.
+  run_->WaitUntilQuiet(std::chrono::milliseconds(200));
+  EXPECT_EQ(Caller().Row(23).rfind(kMenuPrompt + "   ", 0), 0u) << Diagnostics();
   Caller().Send("e\r");
   EXPECT_EQ(WaitForExit(), 0) << Diagnostics();
 }
