@@ -2,6 +2,8 @@
 // released, program ended with exit code 0 (2 when no drop file was read).
 #include "door/shutdown.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "display/colors.h"
@@ -51,6 +53,38 @@ void Farewell() {
   DisplayText(" ", {.fg = kBrightWhite, .newLine = true});
 }
 
+// How long the last words (the farewell, and the time-out message before it)
+// stay on the caller's screen before the board has the line back and may
+// clear it at once: at least 3 seconds however late the caller's side reads
+// them, 64 ticks of 18.2 Hz (3.52 seconds).
+constexpr uint32_t kLastWordsTicks = 64;
+
+bool CallerGone() { return PortCarrierGone() || PortNoCarrier() != 0; }
+
+// Waits until the farewell has left for the caller's line, at most as long as
+// it is then held; the tick at which it had.
+uint32_t FarewellOnTheLine() {
+  platform::System& system = platform::Current();
+  const uint32_t start = system.Ticks();
+  PortFlush();
+  while (PortOutputWaiting() && !CallerGone() && system.Ticks() - start < kLastWordsTicks) {
+    system.SleepTicks(1, false);  // the held output moves while the door sleeps
+  }
+  return system.Ticks();
+}
+
+// Holds the line until `onTheLine` + kLastWordsTicks; a caller who hangs up
+// meanwhile is let go at once.
+void HoldLastWords(uint32_t onTheLine) {
+  platform::System& system = platform::Current();
+  constexpr int kStepTicks = 5;  // how soon a hang-up is noticed
+  for (;;) {
+    const uint32_t held = system.Ticks() - onTheLine;
+    if (held >= kLastWordsTicks || CallerGone()) return;
+    system.SleepTicks(std::min<int>(kStepTicks, static_cast<int>(kLastWordsTicks - held)), false);
+  }
+}
+
 }  // namespace
 
 void ExitDoor(const std::string& mode) {
@@ -63,8 +97,15 @@ void ExitDoor(const std::string& mode) {
     // Nothing is written back and the port is left alone in a LOCAL session.
     platform::Current().Screen().ConsoleWrite("\r\nReturning you to DOS\r\n");
   } else {
-    if (ToUpper(mode) == "Y") Farewell();
+    const bool farewell = ToUpper(mode) == "Y";
+    uint32_t onTheLine = 0;
+    if (farewell) {
+      Farewell();
+      onTheLine = FarewellOnTheLine();
+    }
     written = WriteDropFile();
+    // Read before the board takes over, whatever it does next.
+    if (farewell) HoldLastWords(onTheLine);
   }
   if (DoorSession.localMode == 0) PortClose();
   platform::files::CloseAll();

@@ -45,6 +45,28 @@ TEST(ExitDoor, FarewellModes) {
   }
 }
 
+// After the farewell the line is held 3.5 seconds before the board gets it
+// back; a quiet end is not held, and a caller who hangs up is let go at once.
+TEST(ExitDoor, TheFarewellStaysOnTheLineThreeSeconds) {
+  struct Case {
+    const char* mode;
+    double hangUpAfter;  // < 0: the caller stays
+    double lowest, highest;
+  } cases[] = {
+      {"Y", -1, 3.5, 3.6},
+      {"N", -1, 0, 0.01},
+      {"Y", 1, 1, 1.3},
+  };
+  for (const Case& c : cases) {
+    EndingDoor door;
+    if (c.hangUpAfter >= 0) door.system.HangUp(c.hangUpAfter);
+    EXPECT_EQ(RunDoor([&] { ExitDoor(c.mode); }), 0) << c.mode;
+    EXPECT_GE(door.system.Elapsed(), c.lowest) << c.mode << " " << c.hangUpAfter;
+    EXPECT_LE(door.system.Elapsed(), c.highest) << c.mode << " " << c.hangUpAfter;
+    EXPECT_EQ(door.system.LineState().closes, 1) << c.mode;
+  }
+}
+
 TEST(ExitDoor, AnsiCallerGetsCentredColouredLines) {
   EndingDoor door(-1);
   EXPECT_TRUE(door.Run([] { ExitDoor("Y"); }));

@@ -85,7 +85,8 @@ TEST(CheckTimeouts, TimeLimitBelowTwoMinutes) {
     const std::string& sent = door.system.CallerReceived();
     EXPECT_NE(sent.find("Sorry, but your time has expired!"), std::string::npos);
     EXPECT_EQ(sent.find("Keyboard timeout"), std::string::npos);
-    EXPECT_NEAR(door.system.Elapsed(), 10, 0.01);  // no pause
+    // No pause of its own: the farewell's hold of the line keeps it readable.
+    EXPECT_NEAR(door.system.Elapsed(), 13.5, 0.1);
   }
   {
     // Inactivity is checked first.

@@ -87,6 +87,8 @@ void PortFlush() {
   if (g_line) g_line->Flush();
 }
 
+bool PortOutputWaiting() { return g_line && g_line->OutputWaitFd() >= 0; }
+
 platform::Line* PortLine() { return g_line.get(); }
 
 void PortSetUtf8(bool utf8) {

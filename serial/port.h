@@ -28,6 +28,9 @@ int PortNoCarrier();
 void PortSend(const std::string& text);
 /// Hands the line what PortSend gathered (the system's waits do it too).
 void PortFlush();
+/// Whether sent output still waits for the line to take it (gathered, or
+/// held by a caller who reads slowly or by flow control).
+bool PortOutputWaiting();
 
 /// The open line, or null (for the wait of the key loops).
 platform::Line* PortLine();

@@ -238,6 +238,27 @@ TEST(Farewell, NamesTheBoardFromDoor32SysElseTheBoard) {
   }
 }
 
+// A caller with one minute left is told at the catalogue that the time has
+// expired, and the message and the farewell stay on the line for at least 3
+// seconds before the door hands back (the board may clear the screen then).
+TEST(Farewell, TimeRunningOutStaysReadableForThreeSeconds) {
+  DoorRunOptions options;
+  std::vector<std::string> lines =
+      e2e::SplitDropFile(e2e::ReadWhole(std::string(LAMPWRIGHT_FIXTURES) + "/door.sys")).lines;
+  lines[18] = "1";
+  for (const std::string& line : lines) options.dropFile += line + "\r\n";
+  DoorRun run(options);
+  run.Launch();
+  e2e::CallerTerminal& caller = run.Caller();
+  ASSERT_TRUE(caller.WaitForText("Sorry, but your time has expired!")) << run.Diagnostics();
+  const auto seen = std::chrono::steady_clock::now();
+  ASSERT_TRUE(caller.WaitForText("Please wait while")) << run.Diagnostics();
+  EXPECT_NE(caller.Received().find("Leviticus"), std::string::npos);  // the catalogue came
+  EXPECT_EQ(run.WaitForExit(seconds(15)), 0) << run.Diagnostics();
+  EXPECT_GE(e2e::SecondsSince(seen), 3.0);
+  EXPECT_EQ(e2e::EndLine(run).rfind("end: time limit, ", 0), 0u) << e2e::EndLine(run);
+}
+
 // A board that writes "00:00" as the logon time (it keeps none): the
 // status line counts the minutes used from the door's start, not from
 // midnight.
