@@ -99,11 +99,12 @@ TEST(Midnight, ThePromptTimeOutStillRedrawsTheCatalogue) {
   caller.Send("q");
   ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
   caller.Send("E\r");
+  ASSERT_TRUE(caller.WaitForText("reloads.")) << run.Diagnostics();
+  // The drop file is written as the farewell goes out, before the line is
+  // held for it: its minutes are those up to here, at the clock's speed.
+  const double inDoor = SecondsSince(started);
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
-  // The door's real waits (the farewell's) run on its fast clock too: the
-  // minutes used are those of the whole run at its speed.
-  EXPECT_EQ(WriteBackFaults(run, e2e::FixtureMinutesAfter(SecondsSince(started) * kClockSpeed)),
-            "");
+  EXPECT_EQ(WriteBackFaults(run, e2e::FixtureMinutesAfter(inDoor * kClockSpeed)), "");
 }
 
 }  // namespace
