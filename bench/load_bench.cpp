@@ -287,7 +287,8 @@ struct Figures {
   double Quantile(double q) const {
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
-    const size_t at = std::min(sorted.size() - 1, static_cast<size_t>(q * sorted.size()));
+    const size_t at =
+        std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size())));
     return sorted[at];
   }
   double Median() const { return Quantile(0.5); }
@@ -500,11 +501,11 @@ int main(int argc, char** argv) {
          Format("%.1f %% of one core (%.1f ms CPU in %.1f ms)",
                 100.0 * static_cast<double>(pagingNs) / 1e9 / pagingWall,
                 static_cast<double>(pagingNs) / 1e6, pagingWall * 1000.0));
-  AddRow(
-      "peak resident memory of one session (VmHWM)",
-      Format("max %.2f MB, median %.2f MB of ", rss.back() / 1024.0, rss[rss.size() / 2] / 1024.0) +
-          n + Format("; alone %.2f MB", rssOne / 1024.0),
-      "< 8 MB", rss.back() < 8 * 1024 && rssOne < 8 * 1024);
+  AddRow("peak resident memory of one session (VmHWM)",
+         Format("max %.2f MB, median %.2f MB of ", static_cast<double>(rss.back()) / 1024.0,
+                static_cast<double>(rss[rss.size() / 2]) / 1024.0) +
+             n + Format("; alone %.2f MB", static_cast<double>(rssOne) / 1024.0),
+         "< 8 MB", rss.back() < 8 * 1024 && rssOne < 8 * 1024);
   AddRow(n + " sessions started at once, start to first catalogue byte",
          Format("median %.1f ms, max %.1f ms", startAll.Median(), startAll.Max()));
   AddRow("one session: book-number choice (Enter) to viewer prompt", LatencyText(choice));

@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     folded += '\n';
   }
   std::printf("King James search file: %u verses, %u words, %.1f MB folded text\n",
-              file->VerseCount(), file->header().wordCount, folded.size() / 1e6);
+              file->VerseCount(), file->header().wordCount,
+              static_cast<double>(folded.size()) / 1e6);
 
   size_t hits = 0;
   door.Run([&] { hits = SearchBible("love").size(); });  // maps the file, reads the index
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
   std::printf(
       "in-book failed search of Psalms (%.0f KB): %.4f ms, %.2f GB/s   limit 1 GB/s   "
       "ratio %.2f   (plain memmem %.4f ms)\n",
-      psalmBytes / 1e3, inBook, gbps, gbps / 1.0, scanPsalms);
+      static_cast<double>(psalmBytes) / 1e3, inBook, gbps, gbps / 1.0, scanPsalms);
   std::printf("(%zu)\n", sink % 2 + hits % 2);
   return 0;
 }

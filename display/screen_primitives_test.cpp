@@ -217,7 +217,8 @@ class BothScreensTest : public ::testing::Test {
   std::string Received() { return door.system.CallerReceived(); }
   void FillRows() {
     for (int row = 1; row <= 23; ++row) {
-      screen().ConsoleWrite(kEsc + "[" + std::to_string(row) + ";1H" + std::string(80, 'a' + row));
+      screen().ConsoleWrite(kEsc + "[" + std::to_string(row) + ";1H" +
+                            std::string(80, static_cast<char>('a' + row)));
     }
   }
 

@@ -25,7 +25,8 @@ namespace {
 // before it come from the plain form of the message, cut to 78 characters.
 std::string CentringBlanks(const std::string& plain) {
   const size_t length = plain.size() > 78 ? 78 : plain.size();
-  return std::string(static_cast<size_t>(RoundHalfEven((80.0 - length) / 2.0)), ' ');
+  return std::string(static_cast<size_t>(RoundHalfEven((80.0 - static_cast<double>(length)) / 2.0)),
+                     ' ');
 }
 
 // A farewell line in `foreground` on 0 with markup on: centred by DisplayText

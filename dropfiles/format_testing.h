@@ -45,7 +45,7 @@ struct Exit {
 /// `exit`.
 class DropFileDoor : public MemoryDoor {
  public:
-  DropFileDoor(std::string name, Exit exit) : exit(exit), name_(std::move(name)) {
+  DropFileDoor(std::string name, Exit how) : exit(how), name_(std::move(name)) {
     DoorSession.dropFilePath = name_;
   }
   /// Gives the session the minutes of `exit` and runs its writer.
@@ -69,8 +69,8 @@ class DropFileDoor : public MemoryDoor {
 /// A DropFileDoor whose text drop file holds `lines`.
 class TextDropFileDoor : public DropFileDoor {
  public:
-  TextDropFileDoor(const std::string& name, const Lines& lines, Exit exit = {})
-      : DropFileDoor(name, exit) {
+  TextDropFileDoor(const std::string& name, const Lines& lines, Exit how = {})
+      : DropFileDoor(name, how) {
     WriteFile(name, FileText(lines));
   }
 };

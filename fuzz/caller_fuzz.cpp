@@ -30,9 +30,11 @@ int FuzzCaller(const uint8_t* data, size_t size) {
   door.WriteFile("1", fuzz::SmallBook());
   if (ansiTerminal) system.CallerSends("\x1b[12;1R", 0.5);
   for (size_t i = 0; i < bytes.size(); ++i) {
-    system.CallerSends(bytes.substr(i, 1), kFirstByteSeconds + kByteSeconds * i);
+    system.CallerSends(bytes.substr(i, 1),
+                       kFirstByteSeconds + kByteSeconds * static_cast<double>(i));
   }
-  system.HangUp(kFirstByteSeconds + kByteSeconds * bytes.size() + kHangUpSeconds);
+  system.HangUp(kFirstByteSeconds + kByteSeconds * static_cast<double>(bytes.size()) +
+                kHangUpSeconds);
 
   if (door.Run(RunReader) == fuzz::End::kReturned) fuzz::Fail("the reader returned");
   if (door.LoggedErrors() != 0) {

@@ -37,8 +37,6 @@ TEST_P(Replay, SeedCorpusKeepsEveryProperty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, Replay, testing::ValuesIn(TargetNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           return info.param;
-                         });
+                         [](const testing::TestParamInfo<std::string>& p) { return p.param; });
 
 }  // namespace

@@ -75,7 +75,7 @@ void KeyDecoder::Feed(uint8_t byte, uint32_t tick) {
   switch (state_) {
     case State::kGround:
       break;
-    case State::kEscape:
+    case State::kAfterEscape:
       if (byte == '[') {
         state_ = State::kCsi;
         parameters_.clear();
@@ -121,7 +121,7 @@ void KeyDecoder::Feed(uint8_t byte, uint32_t tick) {
 
 void KeyDecoder::Ground(uint8_t byte) {
   if (byte == kEsc) {
-    state_ = State::kEscape;
+    state_ = State::kAfterEscape;
     afterCr_ = false;
     return;
   }
@@ -167,7 +167,7 @@ void KeyDecoder::Finish(char final) {
 std::string KeyDecoder::Take(uint32_t now) {
   if (keys_.empty()) {
     if (state_ == State::kGround || TicksToDecide(now) > 0) return "";
-    const bool loneEscape = state_ == State::kEscape;
+    const bool loneEscape = state_ == State::kAfterEscape;
     state_ = State::kGround;
     return loneEscape ? std::string(kEscape) : std::string();
   }

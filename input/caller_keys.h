@@ -49,7 +49,7 @@ class KeyDecoder {
   void Clear();
 
  private:
-  enum class State { kGround, kEscape, kCsi, kCsiBracket, kSs3 };
+  enum class State { kGround, kAfterEscape, kCsi, kCsiBracket, kSs3 };
 
   void Ground(uint8_t byte);
   void Finish(char final);

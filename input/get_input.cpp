@@ -120,7 +120,8 @@ void Backspace(InputCall& call) {
     call.segments.pop_back();
     call.segmentsLength -= static_cast<int>(s.inputText.size());
     if (s.cursorRow > 1) --s.cursorRow;
-    s.cursorColumn = static_cast<int16_t>(s.inputText.size()) + (first ? call.startColumn : 1);
+    s.cursorColumn =
+        static_cast<int16_t>(static_cast<int>(s.inputText.size()) + (first ? call.startColumn : 1));
     DisplayText("", {.fg = kBrightWhite, .row = s.cursorRow, .column = s.cursorColumn});
   }
 }
@@ -177,8 +178,8 @@ Step EditWithKey(InputCall& call, const std::string& key) {
     return Step::kGoOn;
   }
   if (code == kEnter) return Step::kAnswered;
-  const bool typed =
-      (code >= 32 && code < 127) || (code > 127 && code < 256 && IsCp437Letter(code));
+  const bool typed = (code >= 32 && code < 127) ||
+                     (code > 127 && code < 256 && IsCp437Letter(static_cast<unsigned char>(code)));
   if (!typed) return Step::kGoOn;
   return TypeCharacter(call, key);
 }

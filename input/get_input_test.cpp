@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"BackspaceOnEmptyField", 0, 0, 0, kBs + kBs + "q" + kCr, "q"},
         AnswerCase{"StarDroppedInFossilMode", 0, 0, 1, "a*b" + kCr, "ab"},
         AnswerCase{"StarKeptOnTheUart", 0, 0, 0, "a*b" + kCr, "a*b"}),
-    [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<AnswerCase>& p) { return p.param.name; });
 
 TEST_F(InputTest, TheLfOfACrLfDoesNotEndTheNextAnswer) {
   Remote();

@@ -79,9 +79,13 @@ uint16_t LocalScreen::Cell(int row, int column) const {
   return InScreen(row, column) ? cells_[Index(row, column)] : 0;
 }
 
-uint8_t LocalScreen::CharAt(int row, int column) const { return Cell(row, column) & 0xFF; }
+uint8_t LocalScreen::CharAt(int row, int column) const {
+  return static_cast<uint8_t>(Cell(row, column) & 0xFF);
+}
 
-uint8_t LocalScreen::AttrAt(int row, int column) const { return Cell(row, column) >> 8; }
+uint8_t LocalScreen::AttrAt(int row, int column) const {
+  return static_cast<uint8_t>(Cell(row, column) >> 8);
+}
 
 std::string LocalScreen::RowText(int row) const {
   std::string text;
@@ -131,7 +135,7 @@ void LocalScreen::ScrollWindow() {
   for (int row = windowTop_; row < windowBottom_; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       uint16_t below = cells_[Index(row + 1, column)];
-      Put(row, column, below & 0xFF, below >> 8);
+      Put(row, column, static_cast<uint8_t>(below & 0xFF), static_cast<uint8_t>(below >> 8));
     }
   }
   FillRow(windowBottom_, attribute_);

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TheDirectoryOwnersLinkInAStickyDirectory",
                 [](const std::string& d) { return LinkInShared(d, 01777, kStranger, kStranger); },
                 0}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Refusal>& p) { return p.param.name; });
 
 // The whole file up to its bound, and never a byte more than the bound + 1,
 // even when the file is larger than what fstat said.

@@ -132,7 +132,7 @@ class TelnetLine : public Line {
   void Close(bool keepConnection) override { inner_->Close(keepConnection); }
 
  private:
-  enum class State { kData, kIac, kOption, kSub, kSubIac };
+  enum class State { kData, kCommand, kOption, kSub, kSubIac };
   // One side's state of an option: kWantYes is an offer not yet answered.
   enum class Side : uint8_t { kNo, kYes, kWantYes };
 
@@ -156,12 +156,12 @@ class TelnetLine : public Line {
     switch (state_) {
       case State::kData:
         if (byte == kIac) {
-          state_ = State::kIac;
+          state_ = State::kCommand;
         } else {
           Data(byte);
         }
         return;
-      case State::kIac:
+      case State::kCommand:
         Command(byte);
         return;
       case State::kOption:

@@ -172,7 +172,7 @@ TEST_P(TelnetInputTest, SplitAcrossReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Telnet, TelnetInputTest, ::testing::ValuesIn(kInputCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TelnetTest, RandomStreamsGiveTheSameResultHoweverTheyAreCut) {
   // Streams made of the pieces above in random order, cut at random points.

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HandedOver{"DropFileHasAHugeLine", DropFileWithAHugeLine, "", " 14 "},
                       HandedOver{"ConfigurationIsAFifo", Nothing,
                                  "rm -f READER.CFG && mkfifo READER.CFG && exec \"$@\"", " 75 "}),
-    [](const ::testing::TestParamInfo<HandedOver>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<HandedOver>& p) { return p.param.name; });
 
 // A book far larger than any (a sparse file of 64 GB, 800 million lines of
 // NULs): the search for a text that is not there runs for many seconds, and

@@ -143,10 +143,10 @@ TEST_P(ClassicStyle, ADigitCallerGetsTheRecordedBytes) {
   EXPECT_EQ(run.AfterExitFaults(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Charsets, ClassicStyle,
-    ::testing::Values(Charset{"Learned", "", kRequestWithUtf8Question},
-                      Charset{"ForcedCp437", "[lampwright]\ncharset = cp437\n", kRecordedRequest}),
-    [](const ::testing::TestParamInfo<Charset>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Charsets, ClassicStyle,
+                         ::testing::Values(Charset{"Learned", "", kRequestWithUtf8Question},
+                                           Charset{"ForcedCp437", "[lampwright]\ncharset = cp437\n",
+                                                   kRecordedRequest}),
+                         [](const ::testing::TestParamInfo<Charset>& p) { return p.param.name; });
 
 }  // namespace

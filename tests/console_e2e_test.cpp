@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "CALLER"},
         // The sysop's terminal is the controlling one, but unnamed.
         ConsoleCase{"ByPathWithTheConsoleUnnamed", Start::kCallerByPath, "CALLER", ""}),
-    [](const ::testing::TestParamInfo<ConsoleCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ConsoleCase>& p) { return p.param.name; });
 
 // A LOCAL session started from the sysop's terminal shows its console there
 // without any setting.

@@ -72,8 +72,8 @@ TEST_P(HeldOutputSignal, TheFirstSignalEndsTheDoorWithTheDropFileWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByTheBoard, HeldOutputSignal, ::testing::Values(SIGHUP, SIGTERM),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGHUP ? "Hup" : "Term");
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string(p.param == SIGHUP ? "Hup" : "Term");
                          });
 
 // The sysop's F8 while the caller's output is held: the caller goes back to

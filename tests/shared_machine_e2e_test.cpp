@@ -110,12 +110,12 @@ TEST_P(DropFileSwapped, MidSessionLeavesTheLinkTargetAsItWas) {
   EXPECT_NE(said.find(param.why), std::string::npos) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByALink, DropFileSwapped,
-    ::testing::Values(Swap{"ToAnotherFile", false, "no longer leads to the file read at the start"},
-                      Swap{"OfAnotherUserInASharedFolder", true,
-                           "in a directory others can write, not followed"}),
-    [](const ::testing::TestParamInfo<Swap>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(ByALink, DropFileSwapped,
+                         ::testing::Values(Swap{"ToAnotherFile", false,
+                                                "no longer leads to the file read at the start"},
+                                           Swap{"OfAnotherUserInASharedFolder", true,
+                                                "in a directory others can write, not followed"}),
+                         [](const ::testing::TestParamInfo<Swap>& p) { return p.param.name; });
 
 // A session log and an error log that are FIFOs nobody reads: the door never
 // waits on them, the board's one SIGHUP still ends it with the drop file

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"HupInAChat", SIGHUP, Moment::kChat},
                       SignalCase{"StormAtTheCatalogue", SIGHUP, Moment::kCatalogue, true},
                       SignalCase{"StormInTheViewer", SIGTERM, Moment::kViewer, true}),
-    [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SignalCase>& p) { return p.param.name; });
 
 // A LOCAL session (the sysop alone at the console) stopped by SIGTERM or a
 // closed terminal's SIGHUP ends the orderly way too: "Returning you to DOS",

@@ -136,9 +136,9 @@ TEST_P(DosShell, F5RunsAShellOnTheConsoleAndTheCallerGetsTheScreenBack) {
 
 INSTANTIATE_TEST_SUITE_P(OnTheSysopsConsole, DosShell,
                          ::testing::Values(Console::kNamed, Console::kControllingTerminal),
-                         [](const ::testing::TestParamInfo<Console>& info) {
-                           return info.param == Console::kNamed ? "SecondTerminal"
-                                                                : "ControllingTerminal";
+                         [](const ::testing::TestParamInfo<Console>& p) {
+                           return p.param == Console::kNamed ? "SecondTerminal"
+                                                             : "ControllingTerminal";
                          });
 
 // Every function, cursor and editing key as common terminals send it, typed
@@ -234,8 +234,8 @@ TEST_P(DosShellHangUp, EndsTheDoorAndTheShellWithTheDropFileWritten) {
 INSTANTIATE_TEST_SUITE_P(WhileTheSysopIsAway, DosShellHangUp,
                          ::testing::Values(ShellSignal{"LineDropsAndHup", true, SIGHUP},
                                            ShellSignal{"Term", false, SIGTERM}),
-                         [](const ::testing::TestParamInfo<ShellSignal>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<ShellSignal>& p) {
+                           return p.param.name;
                          });
 
 }  // namespace

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DiskCase{"ReadOnlyFarewell", Disk::kReadOnly, true, Leave::kFarewell},
                       DiskCase{"ReadOnlyHangUp", Disk::kReadOnly, true, Leave::kHangUp},
                       DiskCase{"ReadOnlyLogToo", Disk::kReadOnly, false, Leave::kHangUp}),
-    [](const ::testing::TestParamInfo<DiskCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DiskCase>& p) { return p.param.name; });
 
 // --- Where the board keeps its drop file --------------------------------------
 
@@ -237,14 +237,14 @@ TEST_P(DropFileWhereTheBoardKeepsIt, GetsTheNewValues) {
             std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HowTheBoardKeepsIt, DropFileWhereTheBoardKeepsIt,
-    ::testing::Values(Layout{"BehindASymlink", Symlinked, StillALink},
-                      Layout{"WithAHardLink", HardLinked, LinksKept},
-                      Layout{"OwnedByTheBoardsUser", OwnedByTheBoard, OwnerKept},
-                      Layout{"InADirectoryClosedToNewFiles", InADirectoryClosedToNewFiles,
-                             NothingElse}),
-    [](const ::testing::TestParamInfo<Layout>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(HowTheBoardKeepsIt, DropFileWhereTheBoardKeepsIt,
+                         ::testing::Values(Layout{"BehindASymlink", Symlinked, StillALink},
+                                           Layout{"WithAHardLink", HardLinked, LinksKept},
+                                           Layout{"OwnedByTheBoardsUser", OwnedByTheBoard,
+                                                  OwnerKept},
+                                           Layout{"InADirectoryClosedToNewFiles",
+                                                  InADirectoryClosedToNewFiles, NothingElse}),
+                         [](const ::testing::TestParamInfo<Layout>& p) { return p.param.name; });
 
 // A drop file the board made read-only is not written: the session ends
 // through the writer's error (70, permission denied, at line 31), says so on

@@ -48,7 +48,8 @@ TEST(WrapWords, BlanksCollapseAndEmptyTextGivesThePrefix) {
 // come back whole and in order.
 TEST(WrapWords, NoLineOverEightyNoWordSplit) {
   std::string text;
-  for (int i = 0; i < 400; ++i) text += std::string(1 + (i * 7) % 13, 'a' + i % 26) + " ";
+  for (int i = 0; i < 400; ++i)
+    text += std::string(1 + (i * 7) % 13, static_cast<char>('a' + i % 26)) + " ";
   for (int indent : {2, 3, 4}) {
     std::vector<std::string> lines = WrapWords(text, std::string(indent, '1'), indent);
     std::string words;

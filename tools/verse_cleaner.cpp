@@ -307,9 +307,9 @@ std::string CleanPlainVerse(std::string_view plain) {
       at += n;
     } else if (c == '\\') {
       at += MarkerLength(plain, at);
-    } else if (size_t n = c == '<' ? StrongsTagLength(plain, at) : 0) {
+    } else if (size_t tag = c == '<' ? StrongsTagLength(plain, at) : 0) {
       blank = false;  // the tag stood after its word: "vida <H2416>," is "vida,"
-      at += n;
+      at += tag;
     } else if (plain.substr(at).starts_with(kPilcrow)) {
       at += kPilcrow.size();
     } else if (c == kNoteMark) {

@@ -42,8 +42,8 @@ std::string Milliseconds(std::chrono::milliseconds ms) {
   return std::to_string(ms.count()) + " ms";
 }
 
-std::set<std::string> FixtureMinutesAfter(double seconds) {
-  const int whole = static_cast<int>(seconds / 60);
+std::set<std::string> FixtureMinutesAfter(double secondsUsed) {
+  const int whole = static_cast<int>(secondsUsed / 60);
   std::set<std::string> minutes;
   for (int used = std::max(0, whole - 1); used <= whole + 1; ++used) {
     minutes.insert(std::to_string(45 - used));
