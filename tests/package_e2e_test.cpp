@@ -36,6 +36,14 @@ void OpenBookAndLeave(DoorRun& run, const std::string& book, const std::string& 
   EXPECT_TRUE(caller.ScreenHas(text)) << caller.Screen();
   caller.Send("q");
   ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt, seconds(15))) << run.Diagnostics();
+  // R: the reading plan shipped in the package's share/lampwright/plans.
+  caller.Send("r\r");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kViewerPrompt, seconds(15))) << run.Diagnostics();
+  EXPECT_TRUE(caller.WaitFor([&] {
+    return caller.Row(1).find("Genesis 1  -  Day 1 of 365") != std::string::npos;
+  })) << run.Diagnostics();
+  caller.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt, seconds(15))) << run.Diagnostics();
   caller.Send("E\r");
   ASSERT_TRUE(caller.WaitForText("Thank you for using Lampwright")) << run.Diagnostics();
   EXPECT_EQ(run.WaitForExit(seconds(15)), 0) << run.Diagnostics();
