@@ -149,13 +149,14 @@ void SearchAgain() {
   }
   if (!BibleHits.empty()) {
     // The next hit of the whole-Bible list below the top line, in this book
-    // or a later one: its lines are book lines, so not in the parallel view.
-    parallel_view::Leave();
+    // or a later one: its lines are book lines, shown out of the parallel view.
+    const int32_t top = parallel_view::BookLineOf(ReaderState.topLine);
     for (const BibleHit& next : BibleHits) {
       if (next.book < ReaderState.bookNumber ||
-          (next.book == ReaderState.bookNumber && next.line <= ReaderState.topLine)) {
+          (next.book == ReaderState.bookNumber && next.line <= top)) {
         continue;
       }
+      parallel_view::Leave();
       if (next.book != ReaderState.bookNumber) {
         LoadBookFile(std::to_string(next.book));
         ReaderState.bookName = BookNameOf(next.book);

@@ -36,14 +36,6 @@ void OpenBookAndLeave(DoorRun& run, const std::string& book, const std::string& 
   EXPECT_TRUE(caller.ScreenHas(text)) << caller.Screen();
   caller.Send("q");
   ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt, seconds(15))) << run.Diagnostics();
-  // R: the reading plan shipped in the package's share/lampwright/plans.
-  caller.Send("r\r");
-  ASSERT_TRUE(run.WaitForPrompt(e2e::kViewerPrompt, seconds(15))) << run.Diagnostics();
-  EXPECT_TRUE(caller.WaitFor([&] {
-    return caller.Row(1).find("Genesis 1  -  Day 1 of 365") != std::string::npos;
-  })) << run.Diagnostics();
-  caller.Send("q");
-  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt, seconds(15))) << run.Diagnostics();
   caller.Send("E\r");
   ASSERT_TRUE(caller.WaitForText("Thank you for using Lampwright")) << run.Diagnostics();
   EXPECT_EQ(run.WaitForExit(seconds(15)), 0) << run.Diagnostics();
@@ -67,6 +59,25 @@ TEST(PackagedDoor, ReadsTheShippedKingJamesWithNothingButADropFile) {
   const std::string state = root + "/var/lib/lampwright/lampwright.db";
   EXPECT_TRUE(std::filesystem::exists(state)) << state;
   EXPECT_FALSE(run.Dir().Exists("lampwright.db"));
+}
+
+// R: the reading plan shipped in the package's share/lampwright/plans, read
+// in the shipped King James set.
+TEST(PackagedDoor, RopensDayOneOfTheShippedPlan) {
+  if (PackageRoot().empty()) GTEST_SKIP() << "run by tests/package_test.sh";
+  DoorRun run(OnTheCommandLine(0));
+  run.Launch();
+  e2e::CallerTerminal& caller = run.Caller();
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt, seconds(15))) << run.Diagnostics();
+  caller.Send("r\r");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kViewerPrompt, seconds(15))) << run.Diagnostics();
+  EXPECT_TRUE(caller.WaitFor([&] {
+    return caller.Row(1).find("Genesis 1  -  Day 1 of 365") != std::string::npos;
+  })) << run.Diagnostics();
+  caller.Send("q");
+  ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt, seconds(15))) << run.Diagnostics();
+  caller.Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(15)), 0) << run.Diagnostics();
 }
 
 // A board's door directory set up by hand (its own book files, no
