@@ -204,7 +204,11 @@ TEST(HugeFiles, KeepTheSessionsMemorySmall) {
   Report("400 MB settings, index and book: peak memory " + std::to_string(peak) + " kB (limit " +
          std::to_string(kLimitKb) + " kB)");
   EXPECT_GT(peak, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer the peak counts its shadow memory and the freed
+  // blocks it holds back; the limit is the shipped door's.
   EXPECT_LT(peak, kLimitKb);
+#endif
   const std::string log = run.Dir().ReadFile("lampwright.log");
   EXPECT_NE(log.find("/40: larger than 4194304 bytes, not read, left out of the search"),
             std::string::npos)
