@@ -1,8 +1,10 @@
 // The door as a sysop sets it up on a Linux board: its usage and version, a
 // start-up that fails saying why on standard error, the drop file named on
-// the command line (how Linux boards start doors), and the session log's
-// start and end lines.
+// the command line (how Linux boards start doors), the session log's start
+// and end lines with their node and caller, the farewell's board name and its
+// time on the line, the guest's bookmarks, a board's logon time of 00:00.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <string>
@@ -257,6 +259,48 @@ TEST(Farewell, TimeRunningOutStaysReadableForThreeSeconds) {
   EXPECT_EQ(run.WaitForExit(seconds(15)), 0) << run.Diagnostics();
   EXPECT_GE(e2e::SecondsSince(seen), 3.0);
   EXPECT_EQ(e2e::EndLine(run).rfind("end: time limit, ", 0), 0u) << e2e::EndLine(run);
+}
+
+// How many places the bookmarks database in `dir` keeps (none without one).
+int BookmarksKept(const DoorDirectory& dir) {
+  sqlite3* db = nullptr;
+  int rows = 0;
+  if (sqlite3_open_v2(dir.PathOf("lampwright.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM bookmarks", -1, &count, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW) {
+      rows = sqlite3_column_int(count, 0);
+    }
+    sqlite3_finalize(count);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// The public door's callers all come as the guest: a guest who reads a book
+// leaves no place behind for the next stranger; a named caller does.
+TEST(Guest, KeepsNoBookmark) {
+  struct Case {
+    const char* name;
+    int kept;
+  } cases[] = {{"JOHN DOE", 1}, {"guest", 0}};
+  for (const Case& c : cases) {
+    std::string doorSys = e2e::ReadWhole(std::string(LAMPWRIGHT_FIXTURES) + "/door.sys");
+    doorSys.replace(doorSys.find("JOHN DOE"), 8, c.name);
+    DoorRunOptions options;
+    options.dropFile = doorSys;
+    DoorRun run(options);
+    ASSERT_TRUE(Started(run));
+    run.Caller().Send("40\r");
+    ASSERT_TRUE(run.WaitForPrompt(e2e::kViewerPrompt)) << run.Diagnostics();
+    run.Caller().Send("3q");
+    ASSERT_TRUE(run.WaitForPrompt(e2e::kMenuPrompt)) << run.Diagnostics();
+    run.Caller().Send("E\r");
+    EXPECT_EQ(run.WaitForExit(seconds(15)), 0) << run.Diagnostics();
+    EXPECT_EQ(BookmarksKept(run.Dir()), c.kept) << c.name;
+  }
 }
 
 // A board that writes "00:00" as the logon time (it keeps none): the
