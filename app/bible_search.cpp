@@ -3,6 +3,7 @@
 // (app/search_file.h), else verse by verse through the book files; then the
 // hit list, each hit shown in its verse with the hit highlighted, and the
 // hit the caller picks opened at its verse's first line.
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -444,6 +445,12 @@ bool DrawHitRow(int32_t line, int row, const std::string& record) {
 }
 
 void SearchBibleScreen() {
+  // What a search of many hits took from the heap goes back to the system
+  // when the screen is left, so a session keeps no more after a search than
+  // before it (the hits that N goes on through excepted).
+  struct GiveBackTheHeap {
+    ~GiveBackTheHeap() { malloc_trim(0); }
+  } giveBack;
   ShownScreen shown("searching the whole Bible");
   DrawScreenTitle("Search the whole Bible");
   DrawSyntax();

@@ -8,6 +8,8 @@
 //     whole folded text): under 2 ms;
 //   - the in-book failed search of Psalms: at least 1 GB/s.
 // Usage: search_index_bench [rounds]. Needs scripts/make-books.sh's set.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -140,6 +142,23 @@ int main(int argc, char** argv) {
       "in-book failed search of Psalms (%.0f KB): %.4f ms, %.2f GB/s   limit 1 GB/s   "
       "ratio %.2f   (plain memmem %.4f ms)\n",
       static_cast<double>(psalmBytes) / 1e3, inBook, gbps, gbps / 1.0, scanPsalms);
+  // The same set without its search file: the slow way, verse by verse
+  // through the mapped book files.
+  const fs::path bare =
+      fs::temp_directory_path() / ("lampwright-bench-" + std::to_string(getpid()));
+  fs::create_directories(bare);
+  for (int n = 1; n <= 66; ++n) fs::copy_file(books / std::to_string(n), bare / std::to_string(n));
+  fs::copy_file(books / translations::kIndexFileName, bare / translations::kIndexFileName);
+  s.translations = {bare.string()};
+  settings::Install(s);
+  translations::Reset();
+  double slow = 0;
+  door.Run([&] {
+    hits = SearchBible("love").size();
+    slow = MedianMs(std::max(1, rounds / 20), [&] { sink += SearchBible("love").size(); });
+  });
+  fs::remove_all(bare);
+  std::printf("word search \"love\" without the search file: %zu verses, %.3f ms\n", hits, slow);
   std::printf("(%zu)\n", sink % 2 + hits % 2);
   return 0;
 }

@@ -8,7 +8,8 @@
 // and the memory the session keeps (RssAnon) after ten whole-Bible
 // searches: within 100 kB of what it kept before them; the same on a set
 // whose Psalms is a 50 MB file and that has no search file (the slow way,
-// the books mapped), beside the page cache it maps (RssFile).
+// the books mapped; a book over 4 MiB is left out of it, with a line in the
+// log), beside the page cache it maps (RssFile).
 // Usage: search_pty_bench [rounds].
 #include <algorithm>
 #include <array>
@@ -153,7 +154,7 @@ void KeptMemory(Session& session, const char* name) {
   session.Search("love", kHitPrompt);  // the first search maps the file and reads the index
   const long before = StatusKb(session.Pid(), "RssAnon");
   for (const char* text : {"love", "lamp feet", "\"unto the lord\"", "bless*", "*ove", "god",
-                           "NT: love", "in Ps: lamp", "grace", "the"}) {
+                           "NT: love", "in John: lamb", "grace", "the"}) {
     session.Search(text, kHitPrompt);
   }
   const long after = StatusKb(session.Pid(), "RssAnon");
