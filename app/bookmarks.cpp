@@ -338,6 +338,7 @@ namespace {
 // as ?1 and ?2 and `numbers` from ?3 on.
 void ChangePlan(const char* sql, const std::string& user, const std::string& plan,
                 std::initializer_list<int64_t> numbers) {
+  if (settings::IsGuest(user)) return;  // the guest keeps no plan progress, as no bookmark
   Database* db = Connect();
   if (!db || !db->BeginWrite()) return;
   sqlite3_stmt* statement = db->Prepare(sql);
@@ -356,6 +357,7 @@ void ChangePlan(const char* sql, const std::string& user, const std::string& pla
 std::vector<std::pair<int64_t, int64_t>> PlanRows(const char* sql, const std::string& user,
                                                   const std::string& plan, int day) {
   std::vector<std::pair<int64_t, int64_t>> rows;
+  if (settings::IsGuest(user)) return rows;  // nor finds another guest's
   Database* db = Connect();
   if (!db) return rows;
   sqlite3_stmt* statement = db->Prepare(sql);

@@ -33,7 +33,8 @@ void SaveTranslation(const std::string& user, const std::string& translation);
 std::string FindTranslation(const std::string& user);
 
 /// Keeps chapter `chapter` of book `book` as read by `user` on day `day` of
-/// reading plan `plan` (the plan file's name).
+/// reading plan `plan` (the plan file's name). The plan's progress, as the
+/// bookmark, is neither kept nor found for the guest.
 void MarkPlanChapter(const std::string& user, const std::string& plan, int day, int book,
                      int chapter);
 /// The chapters (book, chapter) `user` has read of day `day` of `plan`.

@@ -170,6 +170,37 @@ TEST_F(ReadingPlan, ADayThatEndsABookGoesOnInTheNextBook) {
   EXPECT_EQ(run->WaitForExit(seconds(10)), 0) << run->Diagnostics();
 }
 
+TEST_F(ReadingPlan, TheGuestReadsADayButKeepsNoProgress) {
+  const std::string ini = "style = modern\nguest = John Doe\n";
+  auto first = Call("2026-12-24", ini);
+  ASSERT_TRUE(first->WaitForPrompt(kModernMenu)) << first->Diagnostics();
+  first->Caller().Send("r\r");
+  ASSERT_TRUE(TitleHas(*first, "Genesis 1  -  Day 1 of 365: 0 of 3 read")) << first->Diagnostics();
+  ASSERT_TRUE(PageUntil(*first, "1 of 3 read")) << first->Diagnostics();
+  HangUp(*first);
+
+  auto second = Call("2026-12-24", ini);
+  ASSERT_TRUE(second->WaitForPrompt(kModernMenu)) << second->Diagnostics();
+  second->Caller().Send("r\r");
+  ASSERT_TRUE(TitleHas(*second, "Genesis 1  -  Day 1 of 365: 0 of 3 read"))
+      << second->Diagnostics();
+  HangUp(*second);
+  // Nothing was kept: no database, or none of the plan's rows in it.
+  if (!fs::exists(Database())) return;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT count(*) FROM sqlite_master WHERE name = 'plan_chapters'"
+                               " AND EXISTS (SELECT 1 FROM plan_chapters)",
+                               -1, &s, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(s, 0), 0);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
 TEST_F(ReadingPlan, WithoutAPlanFileRSaysSoAndTheCatalogueComesBack) {
   auto run = Call("2026-12-24", "style = modern\nplan = lent.plan\n");
   ASSERT_TRUE(run->WaitForPrompt(kModernMenu)) << run->Diagnostics();
