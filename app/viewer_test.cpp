@@ -335,24 +335,39 @@ TEST_F(ViewerTest, F8InABookEndsTheSessionKeepingThePlace) {
   EXPECT_EQ(ReaderState.topLine, 22);
 }
 
-// After a chat from a book the caller has the same page again, also when the
-// sysop's screen was off (F9), whose saved image is blank.
-TEST_F(ViewerTest, AChatFromABookGivesThePageBack) {
-  for (const bool displayOff : {false, true}) {
-    SCOPED_TRACE(displayOff ? "local display off" : "local display on");
+// After a chat or a shell from a book the caller has the same page again,
+// also when the sysop's screen was off (F9), whose saved image is blank.
+TEST_F(ViewerTest, AChatOrAShellFromABookGivesThePageBack) {
+  struct Case {
+    const char* what;
+    bool displayOff;
+    bool shell;
+  } cases[] = {
+      {"chat", false, false},
+      {"chat, local display off", true, false},
+      {"shell", false, true},
+      {"shell, local display off", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     WriteBook("5", 100);
     ReaderState = ReaderStateRecord{};
     DoorSession.localDisplayOn = -1;
     door.system.CallerSends("3", 1);
-    if (displayOff) door.system.LocalKey(std::string("\0C", 2), 1.5);  // F9
-    door.system.LocalKey(std::string("\0D", 2), 2);                    // F10
-    door.system.CallerSends("hello\r", 3);
-    door.system.LocalKey("\x1b", 4);
+    if (c.displayOff) door.system.LocalKey(std::string("\0C", 2), 1.5);  // F9
+    if (c.shell) {
+      door.system.LocalKey(std::string("\0?", 2), 2);  // F5
+    } else {
+      door.system.LocalKey(std::string("\0D", 2), 2);  // F10
+      door.system.CallerSends("hello\r", 3);
+      door.system.LocalKey("\x1b", 4);
+    }
     door.system.CallerSends("\r", 5);  // the closing press-ENTER prompt
     door.system.CallerSends("q", 6);
     const size_t from = door.system.CallerReceived().size();
     EXPECT_FALSE(door.Run([] { OpenBook("5", "Deuteronomy"); }));
     const std::string sent = door.system.CallerReceived().substr(from);
+    EXPECT_NE(sent.find(c.shell ? "I'm back" : "Sysop CHAT ended"), std::string::npos);
     const size_t ended = sent.find("> to Continue");
     ASSERT_NE(ended, std::string::npos);
     const std::string after = sent.substr(ended);
