@@ -216,7 +216,15 @@ std::string ModernMenuPrompt() {
   if (bookmarks::Find(Trim(DoorSession.userName), t.module)) prompt += ", C=Continue";
   if (translations::Offered().size() > 1) prompt += ", T=Translation";
   if (!reading_plan::FindPlanFile(settings::Current().plan).empty()) prompt += ", R=Plan";
-  return prompt + ", H=Help, E=Exit: ";
+  prompt += ", H=Help, E=Exit: ";
+  // A row with every key leaves little room for a typed reference
+  // ("1 Cor 13:4-7"): the keys are then named more briefly.
+  if (prompt.size() > 79 - 12) {
+    const size_t keys = std::string("Book 1-66, S=Search").size();
+    for (size_t at; (at = prompt.find(", ", keys)) != std::string::npos;)
+      prompt.replace(at, 2, " ");
+  }
+  return prompt;
 }
 
 // Why the modern catalogue refuses `choice`, "" when it takes it (a key, a
