@@ -14,8 +14,19 @@
 //     a terminal that answers the cursor-position request at once.
 // Prints one table (Markdown) on standard output; exits 1 when a figure
 // misses its limit.
+//   - a crowd of 1,000 sessions idle at the catalogue beside as many
+//     programs that only wait for a key on their ptys: the CPU of each crowd,
+//     and the doors' wake-ups (the run count of /proc/<pid>/schedstat, which
+//     the machine's load does not change) per session per minute;
+//   - the fifty leaving their book at once (each saving its bookmark), until
+//     all of them are back at the catalogue;
+//   - one session's page down: write calls (syscw of /proc/<pid>/io) and CPU
+//     against a program that writes the same bytes in one write; its start-up
+//     against a program that only starts and writes a byte.
 // Usage: load_bench DOOR_BINARY BOOKS_DIR [sessions] [idle_seconds] [rounds]
-// (defaults 50 sessions, 10 s idle, 20 rounds of each single-session key).
+//        [crowd]
+// (defaults 50 sessions, 10 s idle, 20 rounds of each single-session key,
+// a crowd of 1,000; 0 leaves the crowd out).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -183,7 +194,12 @@ void Pump(std::vector<Session*>& sessions, int waitMs) {
       s.bytesTotal += static_cast<size_t>(n);
       s.lastByte = now;
       if (!s.answered && s.Has(kCursorRequest)) {
-        s.Send(kCursorReport);
+        // Every request of the probe (it asks again after a test character)
+        // is answered.
+        for (size_t at = s.received.find(kCursorRequest); at != std::string::npos;
+             at = s.received.find(kCursorRequest, at + 1)) {
+          s.Send(kCursorReport);
+        }
         s.answered = true;
         s.Mark();
       }
@@ -228,6 +244,7 @@ void WaitQuiet(std::vector<Session*>& sessions, int quietMs) {
 struct Cpu {
   long long ticks = 0;
   long long ns = 0;
+  long long runs = 0;  // times the process was put on a CPU: its wake-ups
 };
 Cpu CpuOf(pid_t pid) {
   Cpu cpu;
@@ -242,8 +259,56 @@ Cpu CpuOf(pid_t pid) {
     if (n == 14 || n == 15) cpu.ticks += std::stoll(field);
   }
   std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
-  sched >> cpu.ns;
+  long long waited = 0;
+  sched >> cpu.ns >> waited >> cpu.runs;
   return cpu;
+}
+
+// The write system calls the process has made (syscw of /proc/<pid>/io).
+long long WritesOf(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string line; std::getline(io, line);) {
+    if (line.rfind("syscw:", 0) == 0) return std::atoll(line.c_str() + 6);
+  }
+  Fail("no /proc io for " + std::to_string(pid));
+}
+
+// The limit of a page: a process that, for each key on its pty, writes the
+// same bytes back in one write; forked from the benchmark, so nothing but the
+// read and the write runs.
+pid_t StartOneWriter(Session& s, const std::string& bytes) {
+  OpenPty(s);
+  s.received.clear();
+  const pid_t pid = fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    char key;
+    while (read(s.slave, &key, 1) == 1) {
+      if (write(s.slave, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) break;
+    }
+    _exit(0);
+  }
+  return pid;
+}
+
+// The limit of a start: a process that execs and writes one byte to its pty.
+double TrivialStartMs(Session& s) {
+  OpenPty(s);
+  s.received.clear();
+  const Clock::time_point at = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    dup2(s.slave, 1);
+    execl("/bin/echo", "echo", "x", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::vector<Session*> one = {&s};
+  while (s.received.empty()) Pump(one, 100);
+  const double ms = Ms(s.lastByte - at);
+  waitpid(pid, nullptr, 0);
+  ClosePty(s);
+  return ms;
 }
 
 // VmHWM of /proc/<pid>/status in kB.
@@ -331,6 +396,7 @@ int main(int argc, char** argv) {
   const int count = argc > 3 ? std::max(1, std::atoi(argv[3])) : 50;
   const double idleSeconds = argc > 4 ? std::max(10.0, std::atof(argv[4])) : 10.0;
   const int rounds = argc > 5 ? std::max(1, std::atoi(argv[5])) : 20;
+  const int crowdSize = argc > 6 ? std::max(0, std::atoi(argv[6])) : 1000;
   if (!fs::exists(books / "66")) Fail("no book files in " + books.string());
   signal(SIGPIPE, SIG_IGN);
 
@@ -339,6 +405,77 @@ int main(int argc, char** argv) {
   const fs::path root = pattern;
   const long ticksPerSecond = sysconf(_SC_CLK_TCK);
   const uintmax_t psalmsRecords = fs::file_size(books / std::to_string(kPsalms)) / 80;
+
+  // --- A crowd idle at the catalogue, beside programs that only wait -------
+  double crowdPercent = 0, waitersPercent = 0, wakeUpsPerMinute = 0, crowdWall = 0;
+  if (crowdSize > 0) {
+    std::vector<Session> crowd(static_cast<size_t>(crowdSize));
+    std::vector<Session> waiters(static_cast<size_t>(crowdSize));
+    std::vector<Session*> members;
+    std::vector<pid_t> waiterPids;
+    for (int i = 0; i < crowdSize; ++i) {
+      crowd[i].node = i + 1;
+      Prepare(crowd[i], root / "crowd", books);
+    }
+    // Started fifty at a time, each batch answered and at the catalogue
+    // before the next: a terminal answers its door at once.
+    bool reachedAll = true;
+    Clock::time_point lastStart = Clock::now();
+    for (int i = 0; i < crowdSize && reachedAll; i += 50) {
+      lastStart = Clock::now();
+      std::vector<Session*> batch;
+      for (int j = i; j < std::min(crowdSize, i + 50); ++j) {
+        Start(crowd[j], door);
+        members.push_back(&crowd[j]);
+        batch.push_back(&crowd[j]);
+        waiterPids.push_back(StartOneWriter(waiters[j], "x"));
+      }
+      reachedAll = WaitAll(
+          batch, [](const Session& s) { return s.answered && s.Has(kCatalogueEnd); }, 60);
+    }
+    if (!reachedAll) {
+      int reached = 0;
+      const Session* stuck = nullptr;
+      for (Session* s : members) {
+        if (s->answered && s->Has(kCatalogueEnd)) {
+          ++reached;
+        } else if (stuck == nullptr) {
+          stuck = s;
+        }
+      }
+      Fail(std::to_string(reached) + " of the crowd reached the catalogue; node " +
+           std::to_string(stuck->node) + (stuck->answered ? " was answered" : " was not answered") +
+           " and has " + std::to_string(stuck->bytesTotal) + " bytes");
+    }
+    std::fprintf(stderr, "load_bench: a crowd of %d at the catalogue\n", crowdSize);
+    // Measured once every session is past the idle port reset's moments (50
+    // to 55 and 110 to 115 s without a key), which wake a session a few
+    // times each, and before the first ends by inactivity (301 s).
+    while (Ms(Clock::now() - lastStart) < 116000) Pump(members, 200);
+    std::vector<Cpu> doorsBefore, waitersBefore;
+    for (Session* s : members) doorsBefore.push_back(CpuOf(s->pid));
+    for (pid_t pid : waiterPids) waitersBefore.push_back(CpuOf(pid));
+    const Clock::time_point from = Clock::now();
+    while (Ms(Clock::now() - from) < idleSeconds * 1000.0) Pump(members, 200);
+    crowdWall = Ms(Clock::now() - from) / 1000.0;
+    long long doorNs = 0, doorRuns = 0, waiterNs = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+      const Cpu after = CpuOf(members[i]->pid);
+      doorNs += after.ns - doorsBefore[i].ns;
+      doorRuns += after.runs - doorsBefore[i].runs;
+      waiterNs += CpuOf(waiterPids[i]).ns - waitersBefore[i].ns;
+    }
+    crowdPercent = 100.0 * static_cast<double>(doorNs) / 1e9 / crowdWall;
+    waitersPercent = 100.0 * static_cast<double>(waiterNs) / 1e9 / crowdWall;
+    wakeUpsPerMinute = static_cast<double>(doorRuns) / crowdSize / (crowdWall / 60.0);
+    for (size_t i = 0; i < waiters.size(); ++i) {
+      kill(waiterPids[i], SIGKILL);
+      waitpid(waiterPids[i], nullptr, 0);
+      ClosePty(waiters[i]);
+    }
+    Stop(members, false);
+    std::fprintf(stderr, "load_bench: the crowd ended\n");
+  }
 
   // --- Fifty sessions at once -------------------------------------------
   std::vector<Session> all(static_cast<size_t>(count));
@@ -425,7 +562,20 @@ int main(int argc, char** argv) {
   std::vector<long> rss;
   for (Session* s : sessions) rss.push_back(PeakRssKb(s->pid));
   std::sort(rss.begin(), rss.end());
-  Stop(sessions, true);
+  // All leave the book at once, each saving its bookmark on the way out.
+  WaitQuiet(sessions, 100);
+  const Clock::time_point leaving = Clock::now();
+  for (Session* s : sessions) {
+    s->Mark();
+    s->Send("q");
+  }
+  if (!WaitAll(sessions, [](const Session& s) { return s.Has(kCatalogueEnd); })) {
+    Fail("not every session came back to the catalogue");
+  }
+  Clock::time_point lastBack = leaving;
+  for (Session* s : sessions) lastBack = std::max(lastBack, s->lastByte);
+  const double leavingMs = Ms(lastBack - leaving);
+  Stop(sessions, false);
 
   // --- One session alone --------------------------------------------------
   Session& one = all[0];
@@ -442,7 +592,12 @@ int main(int argc, char** argv) {
     if (round < 9) Stop(alone, false);
   }
 
+  Figures trivialStart;
+  for (int round = 0; round < 10; ++round) trivialStart.ms.push_back(TrivialStartMs(all[1]));
+
   Figures choice, pageDown, search;
+  long long pageWrites = 0, pageNs = 0;
+  std::string pageBytes;
   for (int round = 0; round < rounds; ++round) {
     one.Mark();
     one.Send(std::to_string(kPsalms));
@@ -455,11 +610,16 @@ int main(int argc, char** argv) {
     WaitQuiet(alone, 20);
 
     one.Mark();
+    const long long writesBefore = WritesOf(one.pid);
+    const Cpu cpuBefore = CpuOf(one.pid);
     at = Clock::now();
     one.Send("3");
     if (!WaitOne(one, kViewerEnd)) Fail("no page down");
     pageDown.ms.push_back(Ms(one.lastByte - at));
     WaitQuiet(alone, 20);
+    pageWrites += WritesOf(one.pid) - writesBefore;
+    pageNs += CpuOf(one.pid).ns - cpuBefore.ns;
+    pageBytes = one.received;
 
     if (round < std::min(rounds, 10)) {
       one.Mark();
@@ -484,10 +644,57 @@ int main(int argc, char** argv) {
   }
   const long rssOne = PeakRssKb(one.pid);
   Stop(alone, false);
+
+  // The same page's bytes in one write, key by key.
+  Session& writer = all[1];
+  const pid_t writerPid = StartOneWriter(writer, pageBytes);
+  std::vector<Session*> writerAlone = {&writer};
+  const Cpu writerBefore = CpuOf(writerPid);
+  for (int round = 0; round < rounds; ++round) {
+    writer.Mark();
+    writer.Send("3");
+    if (!WaitAll(writerAlone,
+                 [&](const Session& s) { return s.received.size() >= pageBytes.size(); })) {
+      Fail("the one-write program did not answer");
+    }
+  }
+  const long long writerNs = CpuOf(writerPid).ns - writerBefore.ns;
+  kill(writerPid, SIGKILL);
+  waitpid(writerPid, nullptr, 0);
+  ClosePty(writer);
   fs::remove_all(root);
 
   // --- The table ------------------------------------------------------------
   const std::string n = std::to_string(count);
+  if (crowdSize > 0) {
+    const std::string c = std::to_string(crowdSize);
+    AddRow(c + " sessions idle at the catalogue (headless, 116 s and more without a key), "
+               "wake-ups per session per minute",
+           Format("%.2f (over %.0f s)", wakeUpsPerMinute, crowdWall), "<= 3",
+           wakeUpsPerMinute <= 3.0);
+    AddRow(c + " sessions idle at the catalogue, CPU (schedstat)",
+           Format("%.4f %% of one core; %.4f %% for as many programs that only wait", crowdPercent,
+                  waitersPercent),
+           "< 0.1 %", crowdPercent < 0.1);
+  }
+  AddRow(n + " sessions leaving their book at once (a bookmark saved each), until all are back "
+             "at the catalogue",
+         Format("%.1f ms", leavingMs), "< 50 ms", leavingMs < 50.0);
+  const double writesEach = static_cast<double>(pageWrites) / rounds;
+  AddRow("one session: write calls per page down (syscw)",
+         Format("%.2f (a page of %.0f bytes)", writesEach, static_cast<double>(pageBytes.size())),
+         "<= 2", writesEach <= 2.0);
+  const double pageUs = static_cast<double>(pageNs) / rounds / 1000.0;
+  const double writerUs = static_cast<double>(writerNs) / rounds / 1000.0;
+  AddRow("one session: CPU per page down against one write of the same bytes",
+         Format("%.1f us against %.1f us: %.2fx", pageUs, writerUs, pageUs / writerUs), "<= 1.5x",
+         pageUs <= 1.5 * writerUs);
+  AddRow(
+      "one session: start-up to the first catalogue byte against a program that starts and "
+      "writes a byte",
+      Format("median %.2f ms against %.2f ms: %.2fx", startOne.Median(), trivialStart.Median(),
+             startOne.Median() / trivialStart.Median()),
+      "<= 2x", startOne.Median() <= 2.0 * trivialStart.Median());
   AddRow(n + " sessions idle at the catalogue, CPU (utime+stime, 1/100 s ticks)",
          Format("%.3f %% of one core (%.0f ticks in %.1f s)", idlePercent,
                 static_cast<double>(idleTicks), idleWall),

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the door (RelWithDebInfo), makes the King James book files and runs
-# the load benchmark: 50 sessions on ptys idle and paging at once, the memory
-# of one session, and the single-session key-to-screen and start-up figures.
-# Prints one table and writes it to results/bench.txt (not tracked).
-#   scripts/bench.sh [sessions] [idle_seconds] [rounds]
+# the load benchmark: 1,000 sessions idle beside as many programs that only
+# wait (CPU, wake-ups a minute), 50 sessions on ptys idle and paging at once
+# and leaving their books at once, the memory of one session, and the
+# single-session key-to-screen, write-call and start-up figures against their
+# limits. Prints one table and writes it to results/bench.txt (not tracked).
+#   scripts/bench.sh [sessions] [idle_seconds] [rounds] [crowd]
 # BUILD names another build directory (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +20,8 @@ mkdir -p results
 table=$(mktemp)
 trap 'rm -f "$table"' EXIT
 status=0
-"$build/bench/load_bench" "$build/lampwright" "$build/books" "${1:-50}" "${2:-10}" "${3:-20}" >"$table" ||
+"$build/bench/load_bench" "$build/lampwright" "$build/books" "${1:-50}" "${2:-60}" "${3:-20}" \
+  "${4:-1000}" >"$table" ||
   status=$?
 [ "$status" -le 1 ] || exit "$status"  # 2: the benchmark itself failed
 
