@@ -102,6 +102,19 @@ const search_file::Mapped* SearchFileInForce() {
   open.changed = st.st_ctim;
   std::string why;
   open.file = search_file::Mapped::Open(path, &why);
+  // Built from these book files: each the size it was built from (a set
+  // whose books were replaced without a new search file is read the slow
+  // way rather than shown at the wrong lines).
+  for (int book = 1; open.file && book <= 66; ++book) {
+    const std::string bookPath = Resolved(translations::BookFilePath(std::to_string(book)));
+    struct stat bookStat {};
+    const int64_t size =
+        !bookPath.empty() && ::stat(bookPath.c_str(), &bookStat) == 0 ? bookStat.st_size : 0;
+    if (size != open.file->header().bookBytes[book]) {
+      why = "built from other book files than these (book " + std::to_string(book) + ")";
+      open.file.reset();
+    }
+  }
   if (!open.file) {
     session_log::Write(session_log::PathForLog(path) + ": " + why +
                        ", not used: the whole-Bible search reads the book files, more slowly");

@@ -109,7 +109,9 @@ TEST_F(ReferenceOpenTest, TheInBookSearchFindsTheSameLinesThroughTheSearchFile) 
     plain.push_back(FindInBook("LAW", 4));
   });
   search_file::BookForSearch book{19, bytes, {{1, 1, 0}, {2, 1, 1}, {3, 1, 2}, {7, 1, 3}}};
-  door.WriteFile(search_file::kFileName, search_file::Build({book}));
+  // Built from this set's book files: Genesis too.
+  search_file::BookForSearch genesis{1, door.ReadFile("1"), {{1, 1, 0}, {2, 1, 1}}};
+  door.WriteFile(search_file::kFileName, search_file::Build({genesis, book}));
   std::vector<int32_t> mapped;
   door.Run([&] {
     LoadBookFile("19");
@@ -118,6 +120,14 @@ TEST_F(ReferenceOpenTest, TheInBookSearchFindsTheSameLinesThroughTheSearchFile) 
     mapped.push_back(FindInBook("LAW", 4));
   });
   EXPECT_EQ(mapped, plain);
+  // A book file replaced since the search file was built: when it is
+  // mapped (a session's first search) it is not used at all.
+  door.WriteFile("1", door.ReadFile("1") + std::string(80, ' '));
+  door.WriteFile(search_file::kFileName, search_file::Build({genesis, book}));
+  door.Run([&] {
+    LoadBookFile("19");
+    EXPECT_TRUE(FoldedRecords(19, ReaderState.bookBytes).empty());
+  });
   EXPECT_EQ(plain, (std::vector<int32_t>{3, 3, 0, 5, 8, 8, 7, 0, 1, 4}));
 }
 
