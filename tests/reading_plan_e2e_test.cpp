@@ -50,6 +50,23 @@ class ReadingPlan : public ::testing::Test {
     return run;
   }
   std::string Database() const { return board_.PathOf("lampwright.db"); }
+  // The first column of the first row `sql` gives on the board's database;
+  // "(fails)" when it cannot be asked, "" when there is no row.
+  std::string Ask(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    std::string answer = "(fails)";
+    if (sqlite3_open(Database().c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+      answer = "";
+      if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0) != nullptr) {
+        answer = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return answer;
+  }
 
   static bool TitleHas(DoorRun& run, const std::string& text) {
     return run.Caller().WaitFor(
@@ -124,20 +141,11 @@ TEST_F(ReadingPlan, ADayOpensMarksAndResumesAfterAHangUpAndTheNextDayKeepsTheStr
   third->Caller().Send("e\r");
   ASSERT_EQ(third->WaitForExit(seconds(10)), 0) << third->Diagnostics();
 
-  // The days are kept with the dates they were finished on.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* s = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db,
-                               "SELECT group_concat(day || '@' || finished_on, ' ') FROM"
-                               " (SELECT * FROM plan_days WHERE user = 'JOHN DOE' ORDER BY day)",
-                               -1, &s, nullptr),
-            SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-  // 20811 is 2026-12-24 in days since 1970-01-01.
-  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "1@20811 2@20812");
-  sqlite3_finalize(s);
-  sqlite3_close(db);
+  // The days are kept with the dates they were finished on: 20811 is
+  // 2026-12-24 in days since 1970-01-01.
+  EXPECT_EQ(Ask("SELECT group_concat(day || '@' || finished_on, ' ') FROM"
+                " (SELECT * FROM plan_days WHERE user = 'JOHN DOE' ORDER BY day)"),
+            "1@20811 2@20812");
 }
 
 TEST_F(ReadingPlan, ADayThatEndsABookGoesOnInTheNextBook) {
@@ -185,20 +193,9 @@ TEST_F(ReadingPlan, TheGuestReadsADayButKeepsNoProgress) {
   ASSERT_TRUE(TitleHas(*second, "Genesis 1  -  Day 1 of 365: 0 of 3 read"))
       << second->Diagnostics();
   HangUp(*second);
-  // Nothing was kept: no database, or none of the plan's rows in it.
+  // Nothing was kept: no database, or no plan rows in it.
   if (!fs::exists(Database())) return;
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* s = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db,
-                               "SELECT count(*) FROM sqlite_master WHERE name = 'plan_chapters'"
-                               " AND EXISTS (SELECT 1 FROM plan_chapters)",
-                               -1, &s, nullptr),
-            SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(s, 0), 0);
-  sqlite3_finalize(s);
-  sqlite3_close(db);
+  EXPECT_EQ(Ask("SELECT count(*) FROM plan_chapters"), "0");
 }
 
 TEST_F(ReadingPlan, WithoutAPlanFileRSaysSoAndTheCatalogueComesBack) {
