@@ -85,7 +85,9 @@ TEST(ParallelView, PagesThroughAChapterWithBothTranslationsInStep) {
   ASSERT_TRUE(run.WaitForPrompt("Book 1-66")) << run.Diagnostics();
   c.Send("43\r");
   ASSERT_TRUE(run.WaitForPrompt(kModernViewer)) << run.Diagnostics();
-  EXPECT_NE(c.Row(23).find("P=Both"), std::string::npos) << c.Row(23);
+  // The row can reach the pty in more than one read: wait for the key itself.
+  EXPECT_TRUE(c.WaitFor([&] { return c.Row(23).find("P=Both") != std::string::npos; }))
+      << c.Row(23);
   auto title = [&](const std::string& text) {
     return c.WaitFor([&] { return c.Row(1).find(text) != std::string::npos; });
   };

@@ -303,7 +303,9 @@ TEST_F(Additions, TListsTheTranslationsAndTheChoiceIsRemembered) {
       "lampwright-index 1\nmodule testWEB\nname The Second Version\nlanguage en\n");
   ASSERT_TRUE((run->Launch(), Row23(*run, kModernMenu))) << run->Diagnostics();
   e2e::CallerTerminal& c = run->Caller();
-  EXPECT_NE(c.Row(23).find("T=Translation"), std::string::npos) << c.Row(23);
+  // The row can reach the pty in more than one read: wait for the key itself.
+  EXPECT_TRUE(c.WaitFor([&] { return c.Row(23).find("T=Translation") != std::string::npos; }))
+      << c.Row(23);
   c.Send("t\r");
   ASSERT_TRUE(c.WaitForText("Number of the translation to read")) << run->Diagnostics();
   EXPECT_EQ(c.Row(3).rfind("1. first  (in use)", 0), 0u) << c.Screen();

@@ -98,7 +98,10 @@ TEST_F(ReadingPlan, ADayOpensMarksAndResumesAfterAHangUpAndTheNextDayKeepsTheStr
   // 24 December, the modern style: R is on the catalogue's prompt.
   auto first = Call("2026-12-24", "style = modern\n");
   ASSERT_TRUE(first->WaitForPrompt(kModernMenu)) << first->Diagnostics();
-  EXPECT_NE(first->Caller().Row(23).find("R=Plan"), std::string::npos) << first->Caller().Row(23);
+  // The row can reach the pty in more than one read: wait for the key itself.
+  EXPECT_TRUE(first->Caller().WaitFor([&] {
+    return first->Caller().Row(23).find("R=Plan") != std::string::npos;
+  })) << first->Caller().Row(23);
   first->Caller().Send("r\r");
   ASSERT_TRUE(first->WaitForPrompt(kModernViewer)) << first->Diagnostics();
   ASSERT_TRUE(TitleHas(*first, "Genesis 1  -  Day 1 of 365: 0 of 3 read, streak 0 days"))
