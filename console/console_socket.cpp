@@ -422,52 +422,6 @@ bool ConsoleServer::RunShell() {
 
 // --- The sysop's side: lampwright console -------------------------------------
 
-std::string Visible(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  auto hex = [](unsigned value) { return std::string{kHex[(value >> 4) & 15], kHex[value & 15]}; };
-  std::string shown;
-  for (size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) {  // C0 and DEL: ^[ for ESC, ^? for DEL
-      shown += '^';
-      shown += static_cast<char>(byte ^ 0x40);
-      ++i;
-      continue;
-    }
-    if (byte < 0x80) {
-      shown += static_cast<char>(byte);
-      ++i;
-      continue;
-    }
-    // A well-formed UTF-8 character passes, except the C1 controls U+0080 to
-    // U+009F; any other byte from 0x80 up is shown as \xNN.
-    const size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
-                          : byte >= 0xE0 && byte <= 0xEF ? 3
-                          : byte >= 0xF0 && byte <= 0xF4 ? 4
-                                                         : 0;
-    bool valid = length > 0 && i + length <= text.size();
-    uint32_t code = length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
-    for (size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (valid && length == 3) valid = code >= 0x800 && (code < 0xD800 || code > 0xDFFF);
-    if (valid && length == 4) valid = code >= 0x10000 && code <= 0x10FFFF;
-    if (!valid) {
-      shown += "\\x" + hex(byte);
-      ++i;
-    } else if (code <= 0x9F) {
-      shown += "\\u00" + hex(code);
-      i += length;
-    } else {
-      shown.append(text, i, length);
-      i += length;
-    }
-  }
-  return shown;
-}
-
 NodeListing ParseListing(const std::string& packet) {
   NodeListing listing;
   if (packet.size() < 2 || packet[0] != 'I') return listing;

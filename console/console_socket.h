@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/local_screen.h"
+#include "platform/visible_text.h"
 
 namespace platform {
 
@@ -53,11 +54,6 @@ int OpenConsoleFolder(const std::string& folder, bool make, std::string* why);
 std::string ConnectToDoor(int folderFd, const std::string& folder, int node, int* fd,
                           unsigned* doorUser);
 
-/// `text` from outside with every control byte made visible: C0 as ^X (ESC
-/// is ^[), DEL as ^?, the C1 controls as \u0080 to \u009F, and bytes that
-/// are no UTF-8 as \xNN. What is left cannot move the cursor or change a
-/// terminal's state.
-std::string Visible(const std::string& text);
 /// The name of user `uid`, else "user N".
 std::string UserName(unsigned uid);
 

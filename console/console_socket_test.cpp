@@ -183,26 +183,4 @@ TEST(ConsoleServer, RefusesAFolderInADirectoryOthersCanWrite) {
   EXPECT_FALSE(fs::exists(holder + "/run"));
 }
 
-TEST(Visible, MakesEveryControlByteVisible) {
-  const struct {
-    std::string text, shown;
-  } cases[] = {
-      {"JOHN DOE", "JOHN DOE"},
-      {"\x1b]0;owned\x07", "^[]0;owned^G"},
-      {"\x1b[2J\x1b[31mred", "^[[2J^[[31mred"},
-      {"tab\there\r\n", "tab^Ihere^M^J"},
-      {"del\x7f", "del^?"},
-      {"\xc2\x9b"
-       "2J",
-       "\\u009B2J"},  // C1 CSI as UTF-8
-      {"\x9b"
-       "2J",
-       "\\x9B2J"},                                                   // C1 CSI as a raw byte
-      {"M\xc3\xbcller \xe2\x86\x91", "M\xc3\xbcller \xe2\x86\x91"},  // UTF-8 passes
-      {"\xc3", "\\xC3"},                                             // a cut UTF-8 character
-      {"\xe0\x80\xaf", "\\xE0\\x80\\xAF"},                           // an overlong one
-  };
-  for (const auto& c : cases) EXPECT_EQ(platform::Visible(c.text), c.shown);
-}
-
 }  // namespace

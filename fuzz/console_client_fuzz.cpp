@@ -11,12 +11,9 @@
 namespace {
 
 void ExpectShowable(const std::string& text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
+  for (unsigned char byte : text) {
     if (byte < 0x20 || byte == 0x7F) fuzz::Fail("a C0 control or DEL reached the terminal");
-    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-      fuzz::Fail("a C1 control reached the terminal");
-    }
+    if (byte >= 0x80 && byte <= 0x9F) fuzz::Fail("a C1 control reached the terminal");
   }
   // What is shown is shown as it is: nothing of it is taken apart again.
   if (platform::Visible(text) != text) fuzz::Fail("escaped text is not kept as it is");

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/system.h"
+#include "platform/visible_text.h"
 #include "runtime/conversions.h"
 #include "runtime/error_table.h"
 #include "runtime/files.h"
@@ -42,13 +43,7 @@ std::string Escaped(const std::string& text, size_t most) {
   std::string out;
   for (unsigned char c : text) {
     if (out.size() >= most) return out + "... (cut)";
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
+    platform::AppendVisible(out, c);
   }
   return out;
 }

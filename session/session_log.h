@@ -27,8 +27,8 @@ inline constexpr int64_t kLargestLog = 8 << 20;
 /// ends the session: the line is dropped and Trouble says why.
 void Write(const std::string& text);
 
-/// `text` with its control bytes (C0, DEL, C1) as \xHH, cut after `most`
-/// bytes with "... (cut)".
+/// `text` made platform::Visible (C0, DEL and C1 bytes as \xhh), cut after
+/// `most` bytes with "... (cut)".
 std::string Escaped(const std::string& text, size_t most = std::string::npos);
 
 /// The first reason a line could not be written to the log, as one line for

@@ -354,7 +354,7 @@ TEST(SocketConsole, TheListingShowsControlBytesEscaped) {
   ConsoleSession session(options);
   ASSERT_TRUE(Started(session.run));
   const std::string listing = session.Listing();
-  EXPECT_NE(listing.find("EVIL^[]0;owned^G^[[2JX"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("EVIL\\x1b]0;owned\\x07\\x1b[2JX"), std::string::npos) << listing;
   EXPECT_EQ(listing.find('\x1b'), std::string::npos) << listing;
   EXPECT_EQ(listing.find('\x07'), std::string::npos) << listing;
   session.run.Caller().Send("E\r");
