@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config python3 libncurses-dev libinih-dev
   libsqlite3-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsword-dev sword-text-kjv sword-text-web sword-text-sparv libvterm-dev faketime tmux socat systemd clang-format lintian man-db)
+  libsword-dev sword-text-kjv sword-text-web sword-text-sparv diatheke libvterm-dev faketime tmux
+  socat systemd clang-format lintian man-db)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 // shows each hit in its verse.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -221,6 +222,50 @@ TEST(StudySearch, WholeWordsPhrasesAndScopesEachHitShownInItsVerse) {
            Trimmed(c.Row(2)).rfind("2 And the Lord gave Jehoiakim", 0) == 0;
   })) << c.Screen();
   ASSERT_TRUE(BackToTheCatalogue(*run)) << run->Diagnostics();
+  c.Send("e\r");
+  EXPECT_EQ(run->WaitForExit(seconds(15)), 0) << run->Diagnostics();
+}
+
+// The number of verses diatheke (the SWORD project's own command-line tool)
+// finds for `phrase` in the King James module; -1 when it cannot say.
+int DiathekePhraseCount(const std::string& phrase) {
+  const std::string command = "diatheke -b engKJV2006eb -s phrase -k '" + phrase + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  std::string out;
+  char chunk[4096];
+  size_t got = 0;
+  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+  if (pclose(pipe) != 0) return -1;
+  const size_t at = out.rfind(" matches total");
+  if (at == std::string::npos) return -1;
+  size_t from = at;
+  while (from > 0 && out[from - 1] >= '0' && out[from - 1] <= '9') --from;
+  return from == at ? -1 : std::atoi(out.c_str() + from);
+}
+
+// A phrase's hits are the verses that hold its words in order, as SWORD's
+// own phrase search counts them. Its phrase is a substring ("living water"
+// finds "living waters" too), the door's whole words, so the phrases here
+// are ones no longer word of the text begins or ends with.
+TEST(StudySearch, PhraseCountsAgreeWithDiatheke) {
+  if (DiathekePhraseCount("lamp unto") < 0) GTEST_SKIP() << "diatheke or engKJV2006eb missing";
+  auto run = KingJames();
+  if (!run) GTEST_SKIP() << "King James book files missing";
+  ASSERT_TRUE((run->Launch(), run->WaitForPrompt(kModernMenu))) << run->Diagnostics();
+  CallerTerminal& c = run->Caller();
+  for (const char* phrase :
+       {"lamp unto", "unto the lord", "born again", "grace and peace", "the word of god"}) {
+    SCOPED_TRACE(phrase);
+    const int expected = DiathekePhraseCount(phrase);
+    ASSERT_GT(expected, 0);
+    ASSERT_TRUE(Search(*run, std::string("\"") + phrase + "\"")) << run->Diagnostics();
+    const std::string count =
+        expected == 1 ? "1 verse holds" : std::to_string(expected) + " verses hold";
+    EXPECT_TRUE(c.ScreenHas(count)) << c.Screen();
+    c.Send("q\r");
+    ASSERT_TRUE(run->WaitForPrompt(kModernMenu)) << run->Diagnostics();
+  }
   c.Send("e\r");
   EXPECT_EQ(run->WaitForExit(seconds(15)), 0) << run->Diagnostics();
 }
