@@ -22,6 +22,7 @@
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
 #include "input/get_input.h"
+#include "platform/cp437.h"
 #include "platform/search_fold.h"
 #include "runtime/clock.h"
 #include "runtime/conversions.h"
@@ -262,16 +263,17 @@ std::vector<BibleHit> SearchBooks(const Query& query) {
   return hits;
 }
 
-// The text of a hit's verse.
+// The text of a hit's verse, nothing in it that drives the terminal.
 std::string HitText(const BibleHit& hit) {
   const search_file::Mapped* file = SearchFileInForce();
   if (file != nullptr && hit.number >= 0 && hit.number < file->VerseCount()) {
-    return std::string(file->Text(static_cast<uint32_t>(hit.number)));
+    return platform::HarmlessText(file->Text(static_cast<uint32_t>(hit.number)));
   }
   const std::unique_ptr<search_file::FileMap> map = MapBook(hit.book);
   if (!map) return "";
   const search_query::Unit unit{hit.line, hit.lines, hit.chapter, hit.verse};
-  return search_query::UnitText(unit, map->Bytes().data(), map->Bytes().size());
+  return platform::HarmlessText(
+      search_query::UnitText(unit, map->Bytes().data(), map->Bytes().size()));
 }
 
 // The terms whose matches are highlighted: a phrase's words one by one, so

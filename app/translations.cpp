@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "machine/installed_paths.h"
+#include "platform/cp437.h"
 #include "runtime/error_table.h"
 #include "runtime/files.h"
 #include "runtime/run_time_error.h"
@@ -202,6 +203,7 @@ bool ParseIndex(const std::string& text, Translation* about, std::vector<BookInd
   int book = 0;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = platform::HarmlessText(line);  // its names are shown to the caller
     const size_t blank = line.find(' ');
     const std::string word = line.substr(0, blank);
     const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);

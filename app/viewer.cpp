@@ -18,6 +18,7 @@
 #include "input/caller_keys.h"
 #include "input/get_input.h"
 #include "input/prompts.h"
+#include "platform/cp437.h"
 #include "platform/system.h"
 #include "runtime/clock.h"
 #include "runtime/conversions.h"
@@ -267,9 +268,11 @@ std::string ViewerKeyOf(const std::string& key) {
 
 // Record `line` as the row shows it: the 80 stored characters. A line past
 // `lineCount` is a blank row, and the part of the last record the file does
-// not hold is blanks, since a read past the end would give NUL bytes.
+// not hold is blanks, since a read past the end would give NUL bytes. The
+// book's folder may be another user's to write: a byte in the line that a
+// terminal would act on comes out as '?'.
 std::string BookLine(int32_t line) {
-  if (parallel_view::Active()) return parallel_view::Row(line);
+  if (parallel_view::Active()) return platform::HarmlessText(parallel_view::Row(line));
   const int64_t start = static_cast<int64_t>(line - 1) * kRecordLength;
   if (line < 1 || line > ReaderState.lineCount || start >= ReaderState.bookBytes) {
     return std::string(kRecordLength, ' ');
@@ -280,7 +283,7 @@ std::string BookLine(int32_t line) {
     record.replace(static_cast<size_t>(stored), std::string::npos,
                    static_cast<size_t>(kRecordLength - stored), ' ');
   }
-  return record;
+  return platform::HarmlessText(record);
 }
 
 bool ModernStyle() { return settings::Current().style == settings::Style::kModern; }

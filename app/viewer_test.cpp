@@ -279,6 +279,23 @@ TEST_F(ViewerTest, ThePartOfTheLastRecordPastTheFileEndShowsBlank) {
   EXPECT_EQ(door.system.CallerReceived().find('\0'), std::string::npos);
 }
 
+// A book file another user could write: the bytes a terminal acts on reach
+// the caller as '?', the PC's picture bytes below 0x20 (the pilcrow 0x14,
+// the section sign 0x15, the smiling face 0x01, the down arrow 0x19) as
+// they are.
+TEST_F(ViewerTest, ABookLineNeverDrivesTheCallersTerminal) {
+  const std::string line =
+      "1 \x1b[2J\x1b]0;owned\x07 \x05\x08\t\r\n\x0e\x18\x1a\x7f \x14\x15\x01\x19 end";
+  const std::string shown = "1 ?[2J?]0;owned? ????????? \x14\x15\x01\x19 end";
+  WriteBook("5", {line, "2 next"});
+  View("");
+  EXPECT_EQ(Row(2), shown + std::string(80 - shown.size(), ' '));
+  const std::string& sent = door.system.CallerReceived();
+  EXPECT_NE(sent.find(shown), std::string::npos);
+  EXPECT_EQ(sent.find("\x1b]0;owned"), std::string::npos);
+  EXPECT_EQ(sent.find('\x07'), std::string::npos);
+}
+
 TEST_F(ViewerTest, ABookThatCannotBeOpenedGoesToTheErrorTrap) {
   std::filesystem::create_directory(door.Dir() + "/5");
   door.system.CallerSends("q");

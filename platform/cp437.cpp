@@ -59,4 +59,12 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::string HarmlessText(std::string_view text) {
+  std::string harmless(text);
+  for (char& c : harmless) {
+    if (TerminalActsOn(static_cast<unsigned char>(c))) c = '?';
+  }
+  return harmless;
+}
+
 }  // namespace platform
