@@ -12,48 +12,13 @@
 
 #include "platform/memory_system.h"
 #include "runtime/error_testing.h"
+#include "runtime/memory_fixture.h"
 #include "runtime/run_time_error.h"
 
 namespace platform::files {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A temporary current directory and the in-memory machine (for the
-// environment Resolve reads).
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/lampwright-files-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-    SetCurrent(&system);
-  }
-  ~TempDir() {
-    CloseAll();
-    SetCurrent(nullptr);
-    fs::current_path(previous_);
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
-  const std::string& Dir() const { return dir_; }
-  void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  MemorySystem system;
-
- private:
-  std::string dir_;
-  fs::path previous_;
-};
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -67,7 +32,7 @@ class FilesTest : public ::testing::Test {
     return count;
   }
 
-  TempDir door;
+  MemoryMachine door;  // a temporary current directory and the machine Resolve reads
 };
 
 TEST_F(FilesTest, ResolvesCaseInsensitivelyComponentByComponent) {
