@@ -10,8 +10,6 @@ constexpr uint8_t kBlank = ' ';
 constexpr uint8_t kDefaultAttribute = 0x07;  // white on black, as DOS leaves the screen
 constexpr uint8_t kBrightBit = 0x08;
 constexpr uint8_t kBlinkBit = 0x80;
-// A malformed sequence must not grow without bound; longer ones are junk anyway.
-constexpr size_t kMaxParams = 32;
 constexpr int kMaxParamValue = 9999;
 
 // ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to
@@ -28,7 +26,7 @@ bool InScreen(int row, int column) {
 
 // A further digit of a parameter that already has five adds nothing (values
 // saturate at kMaxParamValue), so it is dropped to keep the buffer short.
-bool SaturatedDigit(const std::string& params, uint8_t ch) {
+bool SaturatedDigit(std::string_view params, uint8_t ch) {
   if (ch < '0' || ch > '9' || params.size() < 5) return false;
   for (size_t i = params.size() - 5; i < params.size(); ++i) {
     if (params[i] < '0' || params[i] > '9') return false;
@@ -37,6 +35,11 @@ bool SaturatedDigit(const std::string& params, uint8_t ch) {
 }
 
 int Index(int row, int column) { return (row - 1) * LocalScreen::kColumns + (column - 1); }
+
+// The bytes the console driver acts on; every other byte is a character.
+bool IsDriverControl(uint8_t ch) {
+  return ch == 0x1B || ch == '\r' || ch == '\n' || ch == '\b' || ch == '\a';
+}
 
 // The numeric parameters of a CSI sequence; an empty one is -1 (default).
 // `privateMarker` is set when the sequence holds anything but digits and ';'.
@@ -51,7 +54,7 @@ struct Params {
   }
 };
 
-Params ParseParams(const std::string& text) {
+Params ParseParams(std::string_view text) {
   Params params;
   int current = -1;
   for (char c : text) {
@@ -199,7 +202,7 @@ void LocalScreen::ApplySgr() {
   bg_ = (attribute_ >> 4) & 0x07;
   bright_ = (attribute_ & kBrightBit) != 0;
   blink_ = (attribute_ & kBlinkBit) != 0;
-  Params params = ParseParams(params_);
+  Params params = ParseParams(std::string_view(params_.data(), paramLength_));
   if (params.privateMarker) return;
   for (int i = 0; i < params.count; ++i) {
     int value = params.Get(i, 0);
@@ -228,7 +231,7 @@ void LocalScreen::RunSequence(char final) {
     ApplySgr();
     return;
   }
-  Params params = ParseParams(params_);
+  Params params = ParseParams(std::string_view(params_.data(), paramLength_));
   if (params.privateMarker) return;
   switch (final) {
     case 'H':
@@ -252,13 +255,40 @@ void LocalScreen::RunSequence(char final) {
   }
 }
 
+// A run of characters that ends before the row's last column is stored
+// straight into the row; the byte that needs the driver's attention (a
+// control, the last column) is left to ConsoleWrite. Returns where it stopped.
+size_t LocalScreen::WriteRun(std::string_view bytes, size_t at) {
+  const int rowStart = Index(cursorRow_, 1);
+  const uint16_t high = static_cast<uint16_t>(attribute_ << 8);
+  int column = cursorColumn_;
+  for (; at < bytes.size() && column < kColumns; ++at, ++column) {
+    const uint8_t ch = static_cast<uint8_t>(bytes[at]);
+    if (IsDriverControl(ch)) break;
+    const uint16_t cell = static_cast<uint16_t>(ch | high);
+    const int index = rowStart + column - 1;
+    if (cells_[index] != cell) {
+      cells_[index] = cell;
+      dirty_[index] = true;
+      anyDirty_ = true;
+    }
+  }
+  cursorColumn_ = column;
+  return at;
+}
+
 void LocalScreen::ConsoleWrite(std::string_view bytes) {
-  for (char c : bytes) {
-    uint8_t ch = static_cast<uint8_t>(c);
+  size_t at = 0;
+  while (at < bytes.size()) {
+    if (state_ == DriverState::kText && !wrapPending_) {
+      at = WriteRun(bytes, at);
+      if (at == bytes.size()) break;
+    }
+    uint8_t ch = static_cast<uint8_t>(bytes[at++]);
     if (state_ == DriverState::kEscape) {
       if (ch == '[') {
         state_ = DriverState::kCsi;
-        params_.clear();
+        paramLength_ = 0;
       } else if (ch != 0x1B) {
         state_ = DriverState::kText;  // ESC and one byte: not a sequence the driver knows
       }
@@ -271,8 +301,9 @@ void LocalScreen::ConsoleWrite(std::string_view bytes) {
         continue;
       }
       if (ch >= 0x20) {
-        if (params_.size() < kMaxParams && !SaturatedDigit(params_, ch)) {
-          params_.push_back(static_cast<char>(ch));
+        if (paramLength_ < kMaxParams &&
+            !SaturatedDigit(std::string_view(params_.data(), paramLength_), ch)) {
+          params_[paramLength_++] = static_cast<char>(ch);
         }
         continue;
       }

@@ -74,6 +74,7 @@ class LocalScreen {
   void ScrollWindow();
   void ApplySgr();
   void RunSequence(char final);
+  size_t WriteRun(std::string_view bytes, size_t at);
 
   std::array<uint16_t, kRows * kColumns> cells_{};
   std::array<bool, kRows * kColumns> dirty_{};
@@ -90,7 +91,11 @@ class LocalScreen {
   bool wrapPending_ = false;
   // Console driver state for sequences that span calls.
   enum class DriverState { kText, kEscape, kCsi } state_ = DriverState::kText;
-  std::string params_;
+  // The bytes of the sequence being read (parameters and intermediates).
+  // A malformed sequence must not grow without bound; longer ones are junk anyway.
+  static constexpr size_t kMaxParams = 32;
+  std::array<char, kMaxParams> params_{};
+  size_t paramLength_ = 0;
   bool bright_ = false;
   bool blink_ = false;
   int fg_ = 7;

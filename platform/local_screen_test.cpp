@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -259,6 +260,38 @@ TEST(LocalScreenTest, DirtyCellsTrackChanges) {
   EXPECT_TRUE(screen.Dirty(7, 9));
   EXPECT_FALSE(screen.Dirty(24, 9));
   EXPECT_FALSE(screen.Dirty(0, 0));
+}
+
+// Text runs are stored in bulk: a write in one call leaves every cell, the
+// cursor and the pending wrap as the same bytes given one at a time.
+TEST(LocalScreenTest, OneCallActsAsByteByByte) {
+  const std::string row80(80, 'x');
+  const std::vector<std::string> cases = {
+      kEsc + "[5;70Hshort then past the last column and on",
+      kEsc + "[23;1H" + row80 + "after a full row at the window bottom",
+      kEsc + "[1;33;41m" + row80 + "\r\nnext" + kEsc + "[0m\bback\a",
+      kEsc + "[25;79Hab" + kEsc + "[Kc",
+      kEsc + "[10;1H" + kEsc + "[999999999999999999999999999999999999;2Hlong sequence",
+  };
+  for (const std::string& text : cases) {
+    LocalScreen bulk;
+    LocalScreen single;
+    bulk.ConsoleWrite(text);
+    for (char c : text) single.ConsoleWrite(std::string(1, c));
+    for (int row = 1; row <= LocalScreen::kRows; ++row) {
+      for (int column = 1; column <= LocalScreen::kColumns; ++column) {
+        ASSERT_EQ(bulk.Cell(row, column), single.Cell(row, column))
+            << "row " << row << " column " << column << " of " << text;
+      }
+    }
+    EXPECT_EQ(bulk.CursorRow(), single.CursorRow()) << text;
+    EXPECT_EQ(bulk.CursorColumn(), single.CursorColumn()) << text;
+    EXPECT_EQ(bulk.Bells(), single.Bells()) << text;
+    bulk.ConsoleWrite("z");
+    single.ConsoleWrite("z");
+    EXPECT_EQ(bulk.CursorRow(), single.CursorRow()) << "wrap pending after " << text;
+    EXPECT_EQ(bulk.CursorColumn(), single.CursorColumn()) << "wrap pending after " << text;
+  }
 }
 
 }  // namespace
