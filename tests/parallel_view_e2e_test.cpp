@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
 
 #include "tests/harness/door_run.h"
+#include "tests/harness/modern_prompts.h"
 
 namespace e2e {
 namespace {
@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const char kModernViewer[] = "Up Dn PgUp PgDn Home End  G=Go to  S=Search  N=Next  H=Help  Q=Quit";
 constexpr int kWhite = 15;
 constexpr int kYellow = 14;  // the first translation's verse that Go to marks
 constexpr int kCyan = 11;    // the second translation
@@ -64,9 +63,6 @@ std::string OutOfStep(const CallerTerminal& c, int* verses) {
 }
 
 TEST(ParallelView, PagesThroughAChapterWithBothTranslationsInStep) {
-#ifndef LAMPWRIGHT_BOOKS_TOOL
-  GTEST_SKIP() << "the book builder is not built (no SWORD)";
-#else
   if (!fs::exists(fs::path(LAMPWRIGHT_BOOKS_DIR) / "lampwright.idx")) {
     GTEST_SKIP() << "King James book files missing";
   }
@@ -74,11 +70,8 @@ TEST(ParallelView, PagesThroughAChapterWithBothTranslationsInStep) {
   options.bookLines = 0;
   DoorRun run(options);
   fs::copy(LAMPWRIGHT_BOOKS_DIR, run.Dir().PathOf("kjv"), fs::copy_options::recursive);
-  const std::string build = std::string(LAMPWRIGHT_BOOKS_TOOL) + " --module engWEB2015eb --out '" +
-                            run.Dir().PathOf("web") + "' >/dev/null 2>&1";
-  if (std::system(build.c_str()) != 0 || !run.Dir().Exists("web/43")) {
-    GTEST_SKIP() << "the World English Bible (sword-text-web) is not installed";
-  }
+  const std::string why = run.Dir().BuildBooks("engWEB2015eb", "web");
+  if (!why.empty()) GTEST_SKIP() << why << " (sword-text-web)";
   run.Dir().WriteFile("lampwright.ini", "[lampwright]\nstyle = modern\ntranslations = kjv, web\n");
   run.Launch();
   CallerTerminal& c = run.Caller();
@@ -161,7 +154,6 @@ TEST(ParallelView, PagesThroughAChapterWithBothTranslationsInStep) {
   ASSERT_TRUE(run.WaitForPrompt("Book 1-66")) << run.Diagnostics();
   c.Send("e\r");
   EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
-#endif
 }
 
 }  // namespace

@@ -11,17 +11,17 @@
 #include <string>
 
 #include "tests/harness/door_run.h"
+#include "tests/harness/modern_prompts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::DoorRun;
 using e2e::DoorRunOptions;
+using e2e::kModernMenu;
+using e2e::kModernViewer;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-const char kModernMenu[] = "Book 1-66, S=Search";
-const char kModernViewer[] = "Up Dn PgUp PgDn Home End  G=Go to  S=Search  N=Next  H=Help  Q=Quit";
 
 bool KingJamesBuilt() { return fs::exists(fs::path(LAMPWRIGHT_BOOKS_DIR) / "lampwright.idx"); }
 

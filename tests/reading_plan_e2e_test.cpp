@@ -12,6 +12,7 @@
 
 #include "tests/harness/door_run.h"
 #include "tests/harness/fault_run.h"
+#include "tests/harness/modern_prompts.h"
 
 namespace e2e {
 namespace {
@@ -19,9 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-const char kModernMenu[] = "Book 1-66, S=Search";
-const char kModernViewer[] = "Up Dn PgUp PgDn Home End";
 
 class ReadingPlan : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/harness/door_run.h"
+#include "tests/harness/modern_prompts.h"
 
 namespace {
 
@@ -19,10 +20,10 @@ namespace fs = std::filesystem;
 using e2e::CallerTerminal;
 using e2e::DoorRun;
 using e2e::DoorRunOptions;
+using e2e::kModernMenu;
+using e2e::kModernViewer;
 using std::chrono::seconds;
 
-const char kModernMenu[] = "Book 1-66, S=Search";
-const char kModernViewer[] = "Up Dn PgUp PgDn Home End";
 const char kHitPrompt[] = "Hit number to read it, ";
 
 std::string Trimmed(const std::string& row) {
@@ -290,18 +291,13 @@ TEST(StudySearch, ASetWithoutItsSearchFileFindsTheSameAndLogsItOnce) {
 }
 
 TEST(StudySearch, TheSpanishSetTakesItsOwnBookNamesAndFindsWithoutAccents) {
-#ifndef LAMPWRIGHT_BOOKS_TOOL
-  GTEST_SKIP() << "the book builder is not built (no SWORD)";
-#else
   DoorRunOptions options;
   options.bookLines = 0;
   options.utf8Caller = true;
   DoorRun run(options);
-  const std::string build = std::string(LAMPWRIGHT_BOOKS_TOOL) + " --module spaRV1909eb --out '" +
-                            run.Dir().Path() + "' >/dev/null 2>&1";
-  if (std::system(build.c_str()) != 0 || !run.Dir().Exists("lampwright.sdx")) {
-    GTEST_SKIP() << "the Spanish module (sword-text-sparv) is not installed";
-  }
+  const std::string why = run.Dir().BuildBooks("spaRV1909eb");
+  if (!why.empty()) GTEST_SKIP() << why << " (sword-text-sparv)";
+  ASSERT_TRUE(run.Dir().Exists("lampwright.sdx"));
   run.Dir().WriteFile("lampwright.ini", "[lampwright]\nstyle = modern\n");
   ASSERT_TRUE((run.Launch(), run.WaitForPrompt(kModernMenu))) << run.Diagnostics();
   CallerTerminal& c = run.Caller();
@@ -335,7 +331,6 @@ TEST(StudySearch, TheSpanishSetTakesItsOwnBookNamesAndFindsWithoutAccents) {
   ASSERT_TRUE(run.WaitForPrompt(kModernMenu)) << run.Diagnostics();
   c.Send("e\r");
   EXPECT_EQ(run.WaitForExit(seconds(15)), 0) << run.Diagnostics();
-#endif
 }
 
 }  // namespace

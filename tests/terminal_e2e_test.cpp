@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -210,18 +209,12 @@ TEST(Utf8Terminal, SeesTheArrowsAndTheLigatureAndSearchesWithIt) {
 }
 
 TEST(Utf8Terminal, SearchesTheSpanishBooksForEspiritu) {
-#ifndef LAMPWRIGHT_BOOKS_TOOL
-  GTEST_SKIP() << "the book builder is not built (no SWORD)";
-#else
   DoorRunOptions options;
   options.bookLines = 0;
   options.utf8Caller = true;
   DoorRun run(options);
-  const std::string build = std::string(LAMPWRIGHT_BOOKS_TOOL) + " --module spaRV1909eb --out '" +
-                            run.Dir().Path() + "' >/dev/null 2>&1";
-  if (std::system(build.c_str()) != 0 || !run.Dir().Exists("1")) {
-    GTEST_SKIP() << "the Spanish module (sword-text-sparv) is not installed";
-  }
+  const std::string why = run.Dir().BuildBooks("spaRV1909eb");
+  if (!why.empty()) GTEST_SKIP() << why << " (sword-text-sparv)";
   ASSERT_TRUE(Started(run));
   CallerTerminal& c = run.Caller();
   c.Send("1\r");
@@ -237,7 +230,6 @@ TEST(Utf8Terminal, SearchesTheSpanishBooksForEspiritu) {
            AtViewerPrompt(c);
   })) << run.Diagnostics();
   EXPECT_TRUE(LeaveFromTheViewer(run));
-#endif
 }
 
 // The UTF-8 question leaves nothing on either kind of terminal: the board's

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,22 @@ bool DoorDirectory::CopyKingJamesBooks() const {
                   fs::copy_options::overwrite_existing);
   }
   return true;
+}
+
+std::string DoorDirectory::BuildBooks(const std::string& module, const std::string& folder) const {
+#ifndef LAMPWRIGHT_BOOKS_TOOL
+  (void)module;
+  (void)folder;
+  return "the book builder is not built (no SWORD)";
+#else
+  const std::string out = folder.empty() ? Path() : PathOf(folder);
+  const std::string build = std::string(LAMPWRIGHT_BOOKS_TOOL) + " --module " + module +
+                            " --out '" + out + "' >/dev/null 2>&1";
+  if (std::system(build.c_str()) != 0 || !fs::exists(fs::path(out) / "lampwright.idx")) {
+    return "the module " + module + " is not installed";
+  }
+  return "";
+#endif
 }
 
 std::string DoorDirectory::FakeLine(int book, int line) {

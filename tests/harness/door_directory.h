@@ -27,6 +27,10 @@ class DoorDirectory {
   /// Copies the King James book files "1" to "66" in; false (and nothing
   /// copied) when they have not been generated.
   bool CopyKingJamesBooks() const;
+  /// Builds the SWORD module `module` with the book builder into `folder`
+  /// (this directory for ""): "" when it is built, else why the test that
+  /// needs it is skipped (no builder, the module not installed).
+  std::string BuildBooks(const std::string& module, const std::string& folder = "") const;
   /// Small stand-in books: book n has `lines` lines "Book n line k".
   void WriteFakeBooks(int lines = 100) const;
   /// Line `line` of a fake book as the viewer shows it (80 characters).
