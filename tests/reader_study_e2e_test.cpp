@@ -23,20 +23,6 @@ using e2e::kModernViewer;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-bool KingJamesBuilt() { return fs::exists(fs::path(LAMPWRIGHT_BOOKS_DIR) / "lampwright.idx"); }
-
-// The King James files and their index into `folder` of the door's directory.
-void CopyKingJames(const e2e::DoorDirectory& dir, const std::string& folder = "") {
-  const fs::path to = folder.empty() ? fs::path(dir.Path()) : fs::path(dir.PathOf(folder));
-  fs::create_directories(to);
-  for (int n = 1; n <= 66; ++n) {
-    fs::copy_file(fs::path(LAMPWRIGHT_BOOKS_DIR) / std::to_string(n), to / std::to_string(n),
-                  fs::copy_options::overwrite_existing);
-  }
-  fs::copy_file(fs::path(LAMPWRIGHT_BOOKS_DIR) / "lampwright.idx", to / "lampwright.idx",
-                fs::copy_options::overwrite_existing);
-}
-
 // The DOOR.SYS fixture for another caller.
 std::string DropFileFor(const std::string& user) {
   e2e::DoorDirectory scratch;
@@ -64,9 +50,8 @@ class Additions : public ::testing::Test {
 };
 
 TEST_F(Additions, TheModernStyleShowsWhereTheCallerIsAndNamesEveryKey) {
-  if (!KingJamesBuilt()) GTEST_SKIP() << "King James book files missing";
   auto run = Session("style = modern\n");
-  CopyKingJames(run->Dir());
+  if (!run->Dir().CopyKingJamesSet()) GTEST_SKIP() << "King James book files missing";
   std::string why;
   ASSERT_TRUE((run->Launch(), Row23(*run, kModernMenu))) << run->Diagnostics();
   e2e::CallerTerminal& c = run->Caller();
@@ -150,9 +135,8 @@ TEST_F(Additions, TheModernStyleShowsWhereTheCallerIsAndNamesEveryKey) {
 }
 
 TEST_F(Additions, TheWholeBibleHitListOpensAHitAndNGoesOnAcrossBooks) {
-  if (!KingJamesBuilt()) GTEST_SKIP() << "King James book files missing";
   auto run = Session("");  // the classic style: the additions work there too
-  CopyKingJames(run->Dir());
+  if (!run->Dir().CopyKingJamesSet()) GTEST_SKIP() << "King James book files missing";
   ASSERT_TRUE((run->Launch(), Row23(*run, e2e::kMenuPrompt))) << run->Diagnostics();
   e2e::CallerTerminal& c = run->Caller();
   c.Send("s\r");

@@ -54,6 +54,13 @@ bool DoorDirectory::CopyKingJamesBooks() const {
   return true;
 }
 
+bool DoorDirectory::CopyKingJamesSet() const {
+  const fs::path index = fs::path(LAMPWRIGHT_BOOKS_DIR) / "lampwright.idx";
+  if (!fs::exists(index) || !CopyKingJamesBooks()) return false;
+  fs::copy_file(index, PathOf("lampwright.idx"), fs::copy_options::overwrite_existing);
+  return true;
+}
+
 std::string DoorDirectory::BuildBooks(const std::string& module, const std::string& folder) const {
 #ifndef LAMPWRIGHT_BOOKS_TOOL
   (void)module;

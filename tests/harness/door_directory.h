@@ -27,6 +27,10 @@ class DoorDirectory {
   /// Copies the King James book files "1" to "66" in; false (and nothing
   /// copied) when they have not been generated.
   bool CopyKingJamesBooks() const;
+  /// The King James book files and their index lampwright.idx, for the
+  /// modern style's book names and Go to; false (nothing copied) when they
+  /// have not been generated.
+  bool CopyKingJamesSet() const;
   /// Builds the SWORD module `module` with the book builder into `folder`
   /// (this directory for ""): "" when it is built, else why the test that
   /// needs it is skipped (no builder, the module not installed).
