@@ -83,7 +83,7 @@ constexpr const char* kShippedSets[] = {"engKJV2006eb", "engWEB2015eb"};
 
 bool AnyBookFile(const std::string& folder) {
   for (int book = 1; book <= kBooks; ++book) {
-    if (platform::files::Exists(platform::files::Resolve(InFolder(folder, std::to_string(book))))) {
+    if (platform::files::Exists(InFolder(folder, std::to_string(book)))) {
       return true;
     }
   }
@@ -91,8 +91,7 @@ bool AnyBookFile(const std::string& folder) {
 }
 
 bool HoldsBookFiles(const std::string& folder) {
-  return platform::files::Exists(platform::files::Resolve(InFolder(folder, kIndexFileName))) ||
-         AnyBookFile(folder);
+  return platform::files::Exists(InFolder(folder, kIndexFileName)) || AnyBookFile(folder);
 }
 
 // With no translations named: the door's directory, or when it holds no

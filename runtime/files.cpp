@@ -295,7 +295,12 @@ std::string DirectoryOf(const std::string& before) {
 
 }  // namespace
 
-std::string Resolve(const std::string& path) {
+namespace {
+
+// Resolve's work; `seen` is set when the path was found as written, so a
+// caller that only asks whether it exists need not look again.
+std::string ResolveNoting(const std::string& path, bool& seen) {
+  seen = false;
   std::string rest = path;
   std::replace(rest.begin(), rest.end(), '\\', '/');
   std::string result;
@@ -323,7 +328,11 @@ std::string Resolve(const std::string& path) {
   }
   // A path that exists as written is used as written: one look.
   const std::string written = Joined(result, parts, parts.size());
-  if (parts.empty() || There(written)) return written;
+  if (parts.empty()) return written;
+  if (There(written)) {
+    seen = true;
+    return written;
+  }
   // Else the longest part of it that exists as written, and the case-blind
   // search only from the first component that does not.
   size_t known = parts.size() - 1;
@@ -346,6 +355,13 @@ std::string Resolve(const std::string& path) {
     if (parts[i].slash) result += "/";
   }
   return result;
+}
+
+}  // namespace
+
+std::string Resolve(const std::string& path) {
+  bool seen = false;
+  return ResolveNoting(path, seen);
 }
 
 int FreeFile() {
@@ -505,8 +521,10 @@ std::string AbsolutePath(const std::string& path) {
 
 bool Exists(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return false;
+  bool seen = false;
+  const std::string resolved = ResolveNoting(path, seen);
   struct stat st;
-  return ::lstat(Resolve(path).c_str(), &st) == 0;
+  return seen || ::lstat(resolved.c_str(), &st) == 0;
 }
 
 namespace {

@@ -175,7 +175,7 @@ namespace {
 // the first book of either testament.
 bool HoldsItsOwnBooks() {
   for (const char* name : {"lampwright.idx", "1", "40"}) {
-    if (platform::files::Exists(platform::files::Resolve(name))) return true;
+    if (platform::files::Exists(name)) return true;  // Exists resolves the name itself
   }
   return false;
 }
@@ -183,8 +183,11 @@ bool HoldsItsOwnBooks() {
 }  // namespace
 
 Settings Load() {
-  const std::string path = platform::files::Resolve(kFileName);
-  if (platform::files::CanOpenForReading(path)) return LoadFrom(path, kFileName);
+  // CanOpenForReading resolves the name itself: a missing file is looked for
+  // once, not twice.
+  if (platform::files::CanOpenForReading(kFileName)) {
+    return LoadFrom(platform::files::Resolve(kFileName), kFileName);
+  }
   // A board's own door directory keeps everything in itself, as it always
   // has. An installed door run in a directory of its own without settings
   // or books takes the package's, which name its places for the database,
