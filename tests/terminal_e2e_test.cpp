@@ -209,10 +209,7 @@ TEST(Utf8Terminal, SeesTheArrowsAndTheLigatureAndSearchesWithIt) {
 }
 
 TEST(Utf8Terminal, SearchesTheSpanishBooksForEspiritu) {
-  DoorRunOptions options;
-  options.bookLines = 0;
-  options.utf8Caller = true;
-  DoorRun run(options);
+  DoorRun run(DoorRunOptions{.bookLines = 0, .utf8Caller = true});
   const std::string why = run.Dir().BuildBooks("spaRV1909eb");
   if (!why.empty()) GTEST_SKIP() << why << " (sword-text-sparv)";
   ASSERT_TRUE(Started(run));
