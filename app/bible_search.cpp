@@ -401,14 +401,6 @@ void DrawSyntax() {
   }
 }
 
-// One line on the question's row, over a cleared row.
-void Say(const std::string& text) {
-  ClearToEndOfLine(kPromptRow, 1, kBlack);
-  DisplayText(text.substr(0, 79), {.fg = kBrightWhite, .bg = kRed, .row = kPromptRow, .column = 1});
-  WaitSecondsOrKey(2);
-  ClearToEndOfLine(kPromptRow, 1, kBlack);
-}
-
 }  // namespace
 
 reference::BookNames BookNamesInForce() {
@@ -477,13 +469,13 @@ void SearchBibleScreen() {
     if (Trim(text).empty() || text == "-1") return;  // nothing typed, or the time-out
     const Query query = search_query::Parse(text, BookNamesInForce());
     if (!query.error.empty()) {
-      Say(query.error);
+      SayOnPromptRow(query.error, 2);
       continue;
     }
     hits = SearchBible(text);
     if (!hits.empty()) break;
     // Said in one line; the caller may type another search at once.
-    Say("No verse holds " + text);
+    SayOnPromptRow("No verse holds " + text, 2);
   }
   size_t first = 0;
   for (;;) {

@@ -363,11 +363,7 @@ void Catalogue() {
     // row, and the catalogue stays.
     const std::string why = RefusedChoice(choice);
     if (why.empty()) break;
-    ClearToEndOfLine(kPromptRow, 1, kBlack);
-    DisplayText(why.substr(0, 79),
-                {.fg = kBrightWhite, .bg = kRed, .row = kPromptRow, .column = 1});
-    WaitSecondsOrKey(2);
-    ClearToEndOfLine(kPromptRow, 1, kBlack);
+    SayOnPromptRow(why, 2);
   }
   ClearScreen(kBlack);
   const std::string letter = ToUpper(choice);

@@ -67,8 +67,11 @@ std::string CentredBar(std::string text);
 void DrawScreenTitle(const std::string& text);
 /// The row every reader screen asks its questions on.
 constexpr int kPromptRow = 23;
-/// A one-line message on row 23 (cleared first) in the viewer's look, for a second or until
-/// a key; the viewer's prompt is drawn again after it.
+/// A one-line message on row 23 (cleared first, cut at 79 columns), bright
+/// white on red, for `seconds` or until a local key; the row is cleared after.
+void SayOnPromptRow(const std::string& text, int seconds);
+/// SayOnPromptRow for a second in the viewer, whose prompt is drawn again
+/// after it.
 void SayInViewer(const std::string& text);
 /// Asks on row 23 in the viewer's look (red on white, the answer blue on
 /// white) and returns the answer.

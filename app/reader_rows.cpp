@@ -21,11 +21,15 @@ void DrawScreenTitle(const std::string& text) {
   DisplayText(CentredBar(text), {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
 }
 
-void SayInViewer(const std::string& text) {
+void SayOnPromptRow(const std::string& text, int seconds) {
   ClearToEndOfLine(kPromptRow, 1, kBlack);  // nothing of the prompt stays beside a shorter text
-  DisplayText(text, {.fg = kBrightWhite, .bg = kRed, .row = kPromptRow, .column = 1});
-  WaitSecondsOrKey(1);
-  ClearToEndOfLine(kPromptRow, 1, kBlack);  // the viewer's prompt comes back on a clean row
+  DisplayText(text.substr(0, 79), {.fg = kBrightWhite, .bg = kRed, .row = kPromptRow, .column = 1});
+  WaitSecondsOrKey(seconds);
+  ClearToEndOfLine(kPromptRow, 1, kBlack);  // the prompt comes back on a clean row
+}
+
+void SayInViewer(const std::string& text) {
+  SayOnPromptRow(text, 1);
   ReaderState.promptShown = false;
 }
 
