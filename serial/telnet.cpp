@@ -12,6 +12,7 @@
 #include <string>
 
 #include "serial/linux_line.h"
+#include "serial/wrapped_line.h"
 
 namespace serial {
 namespace {
@@ -69,9 +70,9 @@ constexpr size_t kPurgeLimit = 1 << 20;
 // one that runs past this was never going to end, and what follows is the caller's keys again.
 constexpr size_t kSubnegotiationLimit = 1024;
 
-class TelnetLine : public Line {
+class TelnetLine : public WrappedLine {
  public:
-  TelnetLine(std::unique_ptr<Line> inner, bool offer) : inner_(std::move(inner)) {
+  TelnetLine(std::unique_ptr<Line> inner, bool offer) : WrappedLine(std::move(inner)) {
     if (!offer) return;
     std::string offers;
     for (uint8_t option : kOffers) {
@@ -80,11 +81,6 @@ class TelnetLine : public Line {
     }
     inner_->Send(offers);
   }
-
-  int WaitFd() const override { return inner_->WaitFd(); }
-  int OutputWaitFd() const override { return inner_->OutputWaitFd(); }
-  void Flush() override { inner_->Flush(); }
-  std::string LostReason() const override { return inner_->LostReason(); }
 
   bool Send(const std::string& bytes) override {
     std::string escaped;
@@ -125,11 +121,6 @@ class TelnetLine : public Line {
     decoded_.clear();
     head_ = 0;
   }
-
-  bool Carrier() override { return inner_->Carrier(); }
-  bool CarrierOnlyByAsking() const override { return inner_->CarrierOnlyByAsking(); }
-  void GatherOutput() override { inner_->GatherOutput(); }
-  void Close(bool keepConnection) override { inner_->Close(keepConnection); }
 
  private:
   enum class State { kData, kCommand, kOption, kSub, kSubIac };
@@ -257,7 +248,6 @@ class TelnetLine : public Line {
 
   void Answer(uint8_t verb, uint8_t option) { inner_->Send(Sequence(verb, option)); }
 
-  std::unique_ptr<Line> inner_;
   State state_ = State::kData;
   uint8_t verb_ = 0;
   size_t subLength_ = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "serial/linux_line.h"
+#include "serial/wrapped_line.h"
 
 namespace serial {
 
@@ -53,12 +54,10 @@ const ReverseTable& Reverse() {
 }
 
 // A caller's line that translates both ways.
-class Utf8Line : public Line {
+class Utf8Line : public WrappedLine {
  public:
-  explicit Utf8Line(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {}
+  explicit Utf8Line(std::unique_ptr<Line> inner) : WrappedLine(std::move(inner)) {}
 
-  int WaitFd() const override { return inner_->WaitFd(); }
-  std::string Description() const override { return inner_->Description(); }
   bool Send(const std::string& bytes) override { return inner_->Send(Cp437ToUtf8(bytes)); }
 
   bool CharWaiting() override {
@@ -80,13 +79,6 @@ class Utf8Line : public Line {
     decoded_.clear();
   }
 
-  bool Carrier() override { return inner_->Carrier(); }
-  bool CarrierOnlyByAsking() const override { return inner_->CarrierOnlyByAsking(); }
-  void GatherOutput() override { inner_->GatherOutput(); }
-  int OutputWaitFd() const override { return inner_->OutputWaitFd(); }
-  void Flush() override { inner_->Flush(); }
-  void Close(bool keepConnection) override { inner_->Close(keepConnection); }
-
  private:
   // Decodes until one byte is ready or the inner line has nothing more, so a
   // flood is read no faster than the door takes it.
@@ -99,7 +91,6 @@ class Utf8Line : public Line {
     }
   }
 
-  std::unique_ptr<Line> inner_;
   Utf8Decoder decoder_;
   std::string decoded_;
 };

@@ -39,6 +39,8 @@ class ScriptedLine : public platform::Line {
     ++wire_->purges;
   }
   bool Carrier() override { return true; }
+  std::string LostReason() const override { return "output held too long"; }
+  std::string Description() const override { return "fd:5"; }
   void Close(bool) override {}
 
  private:
@@ -60,6 +62,16 @@ struct Utf8LineTest : ::testing::Test {
   std::shared_ptr<Wire> wire;
   std::unique_ptr<platform::Line> line;
 };
+
+// The layers a line may have, in the order the door stacks them, pass on
+// what only the line beneath knows: the reason it was lost goes to the log.
+TEST_F(Utf8LineTest, TelnetAndUtf8PassOnTheLinesReasonAndName) {
+  std::unique_ptr<platform::Line> stacked =
+      serial::WrapUtf8(serial::WrapTelnet(std::make_unique<ScriptedLine>(wire), false));
+  EXPECT_EQ(stacked->LostReason(), "output held too long");
+  EXPECT_EQ(stacked->Description(), "fd:5");
+  EXPECT_EQ(stacked->WaitFd(), 7);
+}
 
 TEST(Cp437ToUtf8, TheDoorsTextsAsTheirCharacters) {
   const struct {
