@@ -68,7 +68,8 @@ void DrawScreenTitle(const std::string& text);
 /// The row every reader screen asks its questions on.
 constexpr int kPromptRow = 23;
 /// A one-line message on row 23 (cleared first, cut at 79 columns), bright
-/// white on red, for `seconds` or until a local key; the row is cleared after.
+/// white on red, for `seconds` or until the caller or the sysop types (the key
+/// is left for what follows); the row is cleared after.
 void SayOnPromptRow(const std::string& text, int seconds);
 /// SayOnPromptRow for a second in the viewer, whose prompt is drawn again
 /// after it.

@@ -24,7 +24,7 @@ void DrawScreenTitle(const std::string& text) {
 void SayOnPromptRow(const std::string& text, int seconds) {
   ClearToEndOfLine(kPromptRow, 1, kBlack);  // nothing of the prompt stays beside a shorter text
   DisplayText(text.substr(0, 79), {.fg = kBrightWhite, .bg = kRed, .row = kPromptRow, .column = 1});
-  WaitSecondsOrKey(seconds);
+  WaitSecondsOrTyping(seconds);
   ClearToEndOfLine(kPromptRow, 1, kBlack);  // the prompt comes back on a clean row
 }
 

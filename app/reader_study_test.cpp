@@ -97,6 +97,16 @@ TEST_F(AdditionsTest, GoToMovesThePageOrSaysWhyNot) {
   EXPECT_EQ(ReaderState.topLine, 2);
 }
 
+// A caller who types ahead is not held a second at each message: the key
+// ends it and is the next key read.
+TEST_F(AdditionsTest, AMessageEndsAtTheCallersNextKey) {
+  const uint32_t before = door.system.Ticks();
+  View("19", "G150\rG151\rG2\r");
+  EXPECT_EQ(ReaderState.topLine, 8);
+  EXPECT_NE(door.system.CallerReceived().find("Psalms HAS NO 151"), std::string::npos);
+  EXPECT_LT(door.system.Ticks() - before, 18u);  // less than the message's second
+}
+
 TEST_F(AdditionsTest, GoToWithoutAnIndexSaysItIsNotAvailable) {
   std::filesystem::remove(door.Dir() + "/" + translations::kIndexFileName);
   translations::Reset();

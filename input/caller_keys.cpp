@@ -208,6 +208,11 @@ std::string NextCallerKey() {
   return g_decoder.Take(system.Ticks());
 }
 
+bool CallerHasTyped() {
+  return g_decoder.HasKey() || g_decoder.TicksToDecide(platform::Current().Ticks()) >= 0 ||
+         PortCharWaiting() != 0;
+}
+
 int CallerKeyTicksToDecide() { return g_decoder.TicksToDecide(platform::Current().Ticks()); }
 
 void ClearCallerKeys() { g_decoder.Clear(); }

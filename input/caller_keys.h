@@ -66,6 +66,9 @@ class KeyDecoder {
 
 /// The next whole key the caller typed, from the open port; "" when none.
 std::string NextCallerKey();
+/// Whether the caller has typed anything not yet taken: a whole key, a begun
+/// sequence, or bytes the line holds. Nothing is read.
+bool CallerHasTyped();
 /// Ticks until the caller's begun sequence is decided, -1 when none is.
 int CallerKeyTicksToDecide();
 /// Forgets what the caller's decoder holds (start of a session, a purge).

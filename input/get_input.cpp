@@ -485,6 +485,21 @@ std::string PollKey() {
   return s.inputText;
 }
 
+void WaitSecondsOrTyping(int seconds) {
+  platform::System& system = platform::Current();
+  system.Present();
+  // The door's seconds of waiting are 18 ticks, as WaitSecondsOrKey counts them.
+  const uint32_t end = system.Ticks() + 18u * static_cast<uint32_t>(std::max(seconds, 0));
+  for (;;) {
+    if (system.KeyWaiting()) return;
+    if (DoorSession.localMode == 0 && CallerHasTyped()) return;
+    const int32_t left = static_cast<int32_t>(end - system.Ticks());
+    if (left <= 0) return;
+    // The tick bound ends the wait; the clock second is no reason to wake.
+    system.WaitForInput(DoorSession.localMode != 0 ? nullptr : PortLine(), true, left, seconds + 1);
+  }
+}
+
 void WaitForKey(int32_t seconds) {
   platform::System& system = platform::Current();
   system.Present();

@@ -76,3 +76,8 @@ std::string PollKey();
 /// clock second `seconds` from now begins (sooner when a begun key sequence
 /// must be decided), so key loops never spin.
 void WaitForKey(int32_t seconds);
+
+/// Holds a message for `seconds` or until the caller or the sysop types,
+/// whichever comes first; the key stays unread for the prompt that follows,
+/// so a caller who types ahead is not held at every message.
+void WaitSecondsOrTyping(int seconds);

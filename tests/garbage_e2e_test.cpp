@@ -97,10 +97,10 @@ bool StillAnswers(DoorRun& run, GarbageFigures& figures, std::string& transcript
   const Clock::time_point start = Clock::now();
   std::string failures;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    // The garbage can hold many lines typed ahead: at the whole-Bible search
-    // each one is a search whose "No verse holds" stays two seconds, and the
-    // door works through them one by one. Before trying again, wait until
-    // the door has been quiet longer than any such message.
+    // The garbage can hold many lines typed ahead, each one a search the
+    // door works through in turn, and a book's failed search stays a second
+    // whatever the caller types. Before trying again, wait until the door
+    // has been quiet longer than any message.
     if (attempt > 0) run.WaitUntilQuiet(milliseconds(3000), seconds(180));
     if (AnswersOnce(run, transcript, why)) {
       ++figures.answers;
