@@ -196,8 +196,12 @@ TEST(HugeFiles, KeepTheSessionsMemorySmall) {
   ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
   caller.Send("40\r");
   ASSERT_TRUE(run.WaitForPrompt(kViewerPrompt)) << run.Diagnostics();
+  caller.ClearReceived();
   caller.Send("1");  // its last page, 5 million lines on
-  run.WaitUntilQuiet(milliseconds(300));
+  // The page has come when its prompt has come again.
+  ASSERT_TRUE(caller.WaitFor([&] {
+    return caller.Received().find("PgUp,PgDn,H,Q)") != std::string::npos;
+  })) << run.Diagnostics();
   const long peak = PeakMemoryKb(run.Pid());
   ASSERT_EQ(::kill(run.Pid(), SIGHUP), 0);
   EXPECT_EQ(run.WaitForExit(kEndsAfterSignal), 0) << run.Diagnostics();
