@@ -62,13 +62,13 @@ bool DoorDirectory::CopyKingJamesSet() const {
 }
 
 std::string DoorDirectory::BuildBooks(const std::string& module, const std::string& folder) const {
-#ifndef LAMPWRIGHT_BOOKS_TOOL
+#ifndef LAMPWRIGHT_BOOKS_BINARY
   (void)module;
   (void)folder;
   return "the book builder is not built (no SWORD)";
 #else
   const std::string out = folder.empty() ? Path() : PathOf(folder);
-  const std::string build = std::string(LAMPWRIGHT_BOOKS_TOOL) + " --module " + module +
+  const std::string build = std::string(LAMPWRIGHT_BOOKS_BINARY) + " --module " + module +
                             " --out '" + out + "' >/dev/null 2>&1";
   if (std::system(build.c_str()) != 0 || !fs::exists(fs::path(out) / "lampwright.idx")) {
     return "the module " + module + " is not installed";
