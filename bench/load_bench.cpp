@@ -21,8 +21,9 @@
 //   - the fifty leaving their book at once (each saving its bookmark), until
 //     all of them are back at the catalogue;
 //   - one session's page down: write calls (syscw of /proc/<pid>/io) and CPU
-//     against a program that writes the same bytes in one write; its start-up
-//     against a program that only starts and writes a byte.
+//     against a program that writes the same bytes in one write, both sent
+//     the same keys at the same pace; its start-up against a program that
+//     only starts and writes a byte.
 // Usage: load_bench DOOR_BINARY BOOKS_DIR [sessions] [idle_seconds] [rounds]
 //        [crowd]
 // (defaults 50 sessions, 10 s idle, 20 rounds of each single-session key,
@@ -271,6 +272,40 @@ long long WritesOf(pid_t pid) {
     if (line.rfind("syscw:", 0) == 0) return std::atoll(line.c_str() + 6);
   }
   Fail("no /proc io for " + std::to_string(pid));
+}
+
+// Page-down keys to the door and to its limit alike: a key to each in turn,
+// each sent once what the last key drew is complete and the line has then
+// been quiet for 20 ms, as a caller reads a page before the next; taking
+// turns, both see the machine as it is at the same moments. What each
+// process used over the whole run: CPU nanoseconds and write calls.
+struct PacedParty {
+  Session* session;
+  pid_t pid;
+  std::function<bool(const Session&)> complete;
+  long long ns = 0;
+  long long writes = 0;
+};
+void PacedKeys(std::vector<PacedParty>& parties, int keys) {
+  std::vector<Cpu> before;
+  std::vector<long long> writesBefore;
+  for (const PacedParty& party : parties) {
+    writesBefore.push_back(WritesOf(party.pid));
+    before.push_back(CpuOf(party.pid));
+  }
+  for (int key = 0; key < keys; ++key) {
+    for (PacedParty& party : parties) {
+      std::vector<Session*> alone = {party.session};
+      party.session->Mark();
+      party.session->Send("3");
+      if (!WaitAll(alone, party.complete)) Fail("no page after key " + std::to_string(key + 1));
+      WaitQuiet(alone, 20);
+    }
+  }
+  for (size_t i = 0; i < parties.size(); ++i) {
+    parties[i].ns = CpuOf(parties[i].pid).ns - before[i].ns;
+    parties[i].writes = WritesOf(parties[i].pid) - writesBefore[i];
+  }
 }
 
 // The limit of a page: a process that, for each key on its pty, writes the
@@ -596,8 +631,6 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 10; ++round) trivialStart.ms.push_back(TrivialStartMs(all[1]));
 
   Figures choice, pageDown, search;
-  long long pageWrites = 0, pageNs = 0;
-  std::string pageBytes;
   for (int round = 0; round < rounds; ++round) {
     one.Mark();
     one.Send(std::to_string(kPsalms));
@@ -610,16 +643,11 @@ int main(int argc, char** argv) {
     WaitQuiet(alone, 20);
 
     one.Mark();
-    const long long writesBefore = WritesOf(one.pid);
-    const Cpu cpuBefore = CpuOf(one.pid);
     at = Clock::now();
     one.Send("3");
     if (!WaitOne(one, kViewerEnd)) Fail("no page down");
     pageDown.ms.push_back(Ms(one.lastByte - at));
     WaitQuiet(alone, 20);
-    pageWrites += WritesOf(one.pid) - writesBefore;
-    pageNs += CpuOf(one.pid).ns - cpuBefore.ns;
-    pageBytes = one.received;
 
     if (round < std::min(rounds, 10)) {
       one.Mark();
@@ -642,23 +670,27 @@ int main(int argc, char** argv) {
     if (!WaitOne(one, kCatalogueEnd)) Fail("no catalogue after q");
     WaitQuiet(alone, 20);
   }
-  const long rssOne = PeakRssKb(one.pid);
-  Stop(alone, false);
-
-  // The same page's bytes in one write, key by key.
+  // CPU and writes per page down: `rounds` pages of Psalms in a row, and as
+  // many keys to a program that writes a page's bytes in one write (the
+  // page drawn by the key before), taking turns (PacedKeys).
+  one.Mark();
+  one.Send(std::to_string(kPsalms) + "\r");
+  if (!WaitOne(one, kViewerEnd)) Fail("Psalms did not open");
+  WaitQuiet(alone, 20);
+  one.Mark();
+  one.Send("3");
+  if (!WaitOne(one, kViewerEnd)) Fail("no page down");
+  WaitQuiet(alone, 20);
+  const std::string pageBytes = one.received;
   Session& writer = all[1];
   const pid_t writerPid = StartOneWriter(writer, pageBytes);
-  std::vector<Session*> writerAlone = {&writer};
-  const Cpu writerBefore = CpuOf(writerPid);
-  for (int round = 0; round < rounds; ++round) {
-    writer.Mark();
-    writer.Send("3");
-    if (!WaitAll(writerAlone,
-                 [&](const Session& s) { return s.received.size() >= pageBytes.size(); })) {
-      Fail("the one-write program did not answer");
-    }
-  }
-  const long long writerNs = CpuOf(writerPid).ns - writerBefore.ns;
+  std::vector<PacedParty> paced = {
+      {&one, one.pid, [](const Session& s) { return s.Has(kViewerEnd); }},
+      {&writer, writerPid,
+       [&](const Session& s) { return s.received.size() >= pageBytes.size(); }}};
+  PacedKeys(paced, rounds);
+  const long rssOne = PeakRssKb(one.pid);
+  Stop(alone, true);
   kill(writerPid, SIGKILL);
   waitpid(writerPid, nullptr, 0);
   ClosePty(writer);
@@ -680,13 +712,14 @@ int main(int argc, char** argv) {
   AddRow(n + " sessions leaving their book at once (a bookmark saved each), until all are back "
              "at the catalogue",
          Format("%.1f ms", leavingMs), "< 50 ms", leavingMs < 50.0);
-  const double writesEach = static_cast<double>(pageWrites) / rounds;
+  const double writesEach = static_cast<double>(paced[0].writes) / rounds;
   AddRow("one session: write calls per page down (syscw)",
          Format("%.2f (a page of %.0f bytes)", writesEach, static_cast<double>(pageBytes.size())),
          "<= 2", writesEach <= 2.0);
-  const double pageUs = static_cast<double>(pageNs) / rounds / 1000.0;
-  const double writerUs = static_cast<double>(writerNs) / rounds / 1000.0;
-  AddRow("one session: CPU per page down against one write of the same bytes",
+  const double pageUs = static_cast<double>(paced[0].ns) / rounds / 1000.0;
+  const double writerUs = static_cast<double>(paced[1].ns) / rounds / 1000.0;
+  AddRow("one session: CPU per page down against one write of the same bytes (" +
+             std::to_string(rounds) + " keys each in turn, 20 ms quiet after each)",
          Format("%.1f us against %.1f us: %.2fx", pageUs, writerUs, pageUs / writerUs), "<= 1.5x",
          pageUs <= 1.5 * writerUs);
   AddRow(
