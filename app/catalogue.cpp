@@ -25,6 +25,7 @@
 #include "runtime/clock.h"
 #include "runtime/conversions.h"
 #include "runtime/files.h"
+#include "runtime/listings.h"
 #include "session/session.h"
 #include "session/session_log.h"
 #include "session/settings.h"
@@ -323,14 +324,19 @@ void RunReader() {
   DoorSession.productName = "Lampwright";
   DoorSession.productId = "LW";
   DoorSession.productVersion = "1.0";
-  StartSession();
-  platform::files::CloseAll();
-  ServeTheConsole();
-  DetectTerminal();
-  RestoreTranslation();
-  std::vector<std::string> numbers;
-  for (const Book& book : kBooks) numbers.emplace_back(book.number);
-  LogMissingBooks(numbers);
+  {
+    // Start-up looks for many names in few directories: each is listed at
+    // most once until the first catalogue.
+    platform::files::listings::Kept listings;
+    StartSession();
+    platform::files::CloseAll();
+    ServeTheConsole();
+    DetectTerminal();
+    RestoreTranslation();
+    std::vector<std::string> numbers;
+    for (const Book& book : kBooks) numbers.emplace_back(book.number);
+    LogMissingBooks(numbers);
+  }
   ClearScreen(kBlack);
   platform::files::CloseAll();
   // Every way back from the viewer and the help screen returns here, so a

@@ -3,7 +3,6 @@
 // never inherits the door's files.
 #include "runtime/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,11 +14,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/system.h"
 #include "runtime/error_table.h"
+#include "runtime/listings.h"
 #include "runtime/run_time_error.h"
 #include "runtime/safe_open.h"
 
@@ -249,7 +250,10 @@ bool EqualIgnoringCase(const char* a, const std::string& b) {
   return a[i] == '\0' && i == b.size();
 }
 
+// Whether an entry is at `path` (a link counts, whatever it leads to): from
+// a kept listing of its directory when there is one, else one lstat.
 bool There(const std::string& path) {
+  if (const std::optional<bool> held = listings::Holds(path)) return *held;
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
@@ -258,16 +262,16 @@ bool There(const std::string& path) {
 // in sorted order; false when there is none.
 bool MatchIgnoringCase(const std::string& directory, const std::string& name, std::string& match) {
   if (name == "." || name == "..") return false;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return false;
-  bool found = false;
-  while (struct dirent* entry = ::readdir(dir)) {
-    if (!EqualIgnoringCase(entry->d_name, name)) continue;
-    if (!found || std::strcmp(entry->d_name, match.c_str()) < 0) match = entry->d_name;
-    found = true;
+  const std::optional<std::vector<std::string>> names = listings::Of(directory);
+  if (!names) return false;
+  // Sorted: the first that matches is the first in sorted order.
+  for (const std::string& entry : *names) {
+    if (EqualIgnoringCase(entry.c_str(), name)) {
+      match = entry;
+      return true;
+    }
   }
-  ::closedir(dir);
-  return found;
+  return false;
 }
 
 // One component of a path and whether a slash followed it.
@@ -523,8 +527,7 @@ bool Exists(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return false;
   bool seen = false;
   const std::string resolved = ResolveNoting(path, seen);
-  struct stat st;
-  return seen || ::lstat(resolved.c_str(), &st) == 0;
+  return seen || There(resolved);
 }
 
 namespace {
@@ -557,6 +560,8 @@ bool ExistsAsSpelled(const std::string& path) {
 bool CanOpenForReading(const std::string& path) {
   std::string resolved;
   if (!TryResolve(path, resolved)) return false;
+  // A name a kept listing does not hold is not there to open.
+  if (listings::Holds(resolved) == std::optional<bool>(false)) return false;
   // Never waits, and never opens what is no regular file: a FIFO, socket
   // or device counts as there, and its reader then refuses it at once (a
   // socket cannot even be opened, and opening a device may act on it).
@@ -657,6 +662,7 @@ bool ReplaceByRename(const std::string& real, const struct stat* old, const std:
     ::unlink(temp.c_str());
     FailErrno(error, real);
   }
+  if (old == nullptr) listings::NoteCreated(real);
   // The rename itself survives a crash once the directory is on disk.
   int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {

@@ -12,6 +12,7 @@
 
 #include "platform/memory_system.h"
 #include "runtime/error_testing.h"
+#include "runtime/listings.h"
 #include "runtime/memory_fixture.h"
 #include "runtime/run_time_error.h"
 
@@ -60,6 +61,34 @@ TEST_F(FilesTest, ResolvesCaseInsensitivelyComponentByComponent) {
       {door.Dir() + "\\BOARDS\\NODE1", door.Dir() + "/Boards/Node1"},
   };
   for (const Case& c : cases) EXPECT_EQ(Resolve(c.given), c.found) << c.given;
+  // Start-up's kept listings answer the same, also when asked again.
+  listings::Kept kept;
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) EXPECT_EQ(Resolve(c.given), c.found) << c.given;
+  }
+}
+
+TEST_F(FilesTest, KeptListingsHoldTheDoorsNewFilesAndAreForgottenAfterwards) {
+  Make("Sub/a");
+  {
+    listings::Kept kept;
+    EXPECT_EQ(Resolve("SUB/NEW"), "Sub/NEW");
+    EXPECT_EQ(Resolve(door.Dir() + "/SUB/NEW"), door.Dir() + "/Sub/NEW");
+    EXPECT_FALSE(CanOpenForReading("SUB/NEW"));
+    // Created by the door under one name of the directory: found under the
+    // other name too.
+    const int number = FreeFile();
+    OpenOutput(number, "sub/New");
+    Close(number);
+    EXPECT_EQ(Resolve("SUB/NEW"), "Sub/New");
+    EXPECT_EQ(Resolve(door.Dir() + "/SUB/NEW"), door.Dir() + "/Sub/New");
+    EXPECT_TRUE(Exists("sub/NEW"));
+    EXPECT_TRUE(CanOpenForReading("SUB/NEW"));
+    Make("Sub/Later");
+  }
+  // A file another program made meanwhile is found once start-up is over.
+  EXPECT_EQ(Resolve("SUB/LATER"), "Sub/Later");
+  EXPECT_TRUE(CanOpenForReading("sub/later"));
 }
 
 TEST_F(FilesTest, DriveLettersNeedTheirDirectory) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/error_table.h"
+#include "runtime/listings.h"
 #include "runtime/run_time_error.h"
 
 namespace platform::files {
@@ -140,10 +141,12 @@ int OpenSafely(const std::string& path, int flags, int64_t bound) {
   // Looked at before the open too: a FIFO without a reader cannot even be
   // opened for writing, and must still fail as what it is, and an O_TRUNC
   // must never reach a device.
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) NotRegular(path, st);
+  const bool there = ::stat(path.c_str(), &st) == 0;
+  if (there && !S_ISREG(st.st_mode)) NotRegular(path, st);
   // O_NONBLOCK: even a FIFO swapped in after that look cannot hold the open.
   const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) FailErrno(errno, path);
+  if (!there && (flags & O_CREAT) != 0) listings::NoteCreated(path);
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);

@@ -13,6 +13,7 @@
 #include "runtime/conversions.h"
 #include "runtime/error_table.h"
 #include "runtime/files.h"
+#include "runtime/listings.h"
 #include "runtime/run_time_error.h"
 #include "serial/port.h"
 #include "session/command_line.h"
@@ -75,6 +76,7 @@ void Append(const std::string& path, const std::string& line) {
       NoteTrouble(path, std::string("cannot be rotated: ") + std::strerror(errno));
       return;
     }
+    platform::files::listings::NoteCreated(path + ".1");
     fd = platform::files::OpenSafely(path, O_WRONLY | O_APPEND | O_CREAT);
   }
   ssize_t put;
