@@ -150,10 +150,14 @@ class LinuxSystem : public System {
       size_t serverTo = 0;
       AddConsoleAndHeldOutput(fds, serverFrom, serverTo);
       if (fds.empty()) {
-        if (!SleepMs(ms) && errno == EINTR) return;
+        const bool slept = SleepMs(ms);
+        lines_.waited();
+        if (!slept && errno == EINTR) return;
         continue;
       }
-      if (poll(fds.data(), fds.size(), ms) < 0 && errno == EINTR) return;  // a signal to honour
+      const int ready = poll(fds.data(), fds.size(), ms);
+      lines_.waited();
+      if (ready < 0 && errno == EINTR) return;  // a signal to honour
       ServeConsoleIfReady(fds, serverFrom, serverTo);
       if (keyFd >= 0 && KeyboardGone(fds[0])) continue;
     }
@@ -193,7 +197,9 @@ class LinuxSystem : public System {
     for (;;) {
       const int ms = deadline.MsLeft();
       if (ms <= 0) return;
-      if (Poll(fds, ms, held) <= 0) return;  // the time is up, or a signal
+      const int ready = Poll(fds, ms, held);
+      lines_.waited();
+      if (ready <= 0) return;  // the time is up, or a signal
       bool outputOnly = true;
       for (const pollfd& fd : fds) {
         if (fd.revents == 0) continue;
@@ -218,6 +224,7 @@ class LinuxSystem : public System {
       std::vector<pollfd> none;
       const int ms = deadline.MsLeft();
       if (ms > 0) Poll(none, ms, held);
+      lines_.waited();
     }
   }
 
@@ -272,6 +279,11 @@ class LinuxSystem : public System {
   bool RunShell() override {
     EnsureConsole();
     lines_.flushPendingOutput();  // what the caller was shown before the shell
+    // However the shell ends, the caller's line is looked at again after it.
+    struct WaitedAfter {
+      LineDriver& lines;
+      ~WaitedAfter() { lines.waited(); }
+    } waitedAfter{lines_};
     if (server_.Attached() && (lastKeyRemote_ || !console_.Shown())) {
       // F5 from the attached console: the sysop's own shell runs on its
       // terminal; the door's SHELL is not the sysop's there.

@@ -1,6 +1,9 @@
 #include "machine/system_linux.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <string>
 
 #include "platform/caller_line.h"
+#include "serial/linux_line.h"
 
 namespace platform {
 namespace {
@@ -18,16 +22,19 @@ class LinuxSystemTest : public ::testing::Test {
   void TearDown() override {
     unsetenv("LAMPWRIGHT_CONSOLE");
     unsetenv("LAMPWRIGHT_DOS_VERSION");
+    unsetenv("LAMPWRIGHT_COM1");
   }
-  std::unique_ptr<System> Make(std::vector<const char*> args) {
+  // Most tests open no line; the driver the program hands over is serial's.
+  std::unique_ptr<System> Make(std::vector<const char*> args, bool serialLines = false) {
     args.insert(args.begin(), "lampwright");
-    // These tests open no line: the driver the program hands over is serial's.
     LineDriver noLines = {
         [](int, const std::string&, std::string*) -> std::unique_ptr<Line> { return nullptr; },
         [] { return -1; },
         [] {},
+        [] {},
     };
-    return MakeLinuxSystem(static_cast<int>(args.size()), const_cast<char**>(args.data()), noLines);
+    return MakeLinuxSystem(static_cast<int>(args.size()), const_cast<char**>(args.data()),
+                           serialLines ? serial::LinuxLineDriver() : noLines);
   }
 };
 
@@ -90,6 +97,34 @@ TEST_F(LinuxSystemTest, WaitEndsForALineByteAndSleepsMoveTheTicks) {
   EXPECT_GE(system->Ticks() - before, 1u);
   close(fds[0]);
   close(fds[1]);
+}
+
+// The caller hangs up while the door handles a key, after the line was
+// looked at for it: the next wait notices, and the line has no carrier then.
+TEST_F(LinuxSystemTest, AHangUpWhileAKeyIsHandledIsNoticedByTheNextWait) {
+  auto system = Make({}, true);
+  int master = -1, slave = -1;
+  char name[128];
+  termios raw{};
+  cfmakeraw(&raw);
+  ASSERT_EQ(openpty(&master, &slave, name, &raw, nullptr), 0);
+  setenv("LAMPWRIGHT_COM1", name, 1);
+  std::string error;
+  std::unique_ptr<Line> line = system->OpenLine(1, "", &error);
+  ASSERT_TRUE(line) << error;
+  line->GatherOutput();  // as the door's port does
+  ASSERT_EQ(write(master, "3", 1), 1);
+  pollfd arrived{slave, POLLIN, 0};
+  ASSERT_EQ(poll(&arrived, 1, 15000), 1);
+  system->WaitForInput(line.get(), false, -1, 30);  // the key is there: no wait
+  ASSERT_EQ(line->ReadChar(), '3');
+  EXPECT_TRUE(line->Carrier());
+  close(master);
+  line->Send("the next page");
+  system->WaitForInput(line.get(), false, -1, 30);
+  EXPECT_FALSE(line->Carrier());
+  line->Close(false);
+  close(slave);
 }
 
 }  // namespace

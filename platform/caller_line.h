@@ -25,7 +25,9 @@ class Line {
   virtual void Flush() {}
   /// From now on Send only queues, and the queue goes to the kernel at Flush
   /// (the system's waits flush every line) or once it grows large: what the
-  /// door draws for one key leaves in one write.
+  /// door draws for one key leaves in one write. The line may then also look
+  /// for received bytes (and the end of the connection) only once between
+  /// two waits of the system (LineDriver::waited).
   virtual void GatherOutput() {}
   /// Why the line counts as lost when the line itself decided it (output held
   /// too long); empty otherwise.
@@ -63,6 +65,9 @@ struct LineDriver {
   int (*pendingOutputFd)();
   /// Hands the kernel what it takes now of every line's queued output.
   void (*flushPendingOutput)();
+  /// Called when a wait has ended (after the poll or the sleep itself): the
+  /// lines' descriptors may hold news since they were last looked at.
+  void (*waited)();
 };
 
 }  // namespace platform

@@ -193,6 +193,7 @@ class DescriptorLine : public Line {
       int dtr = TIOCM_DTR;
       ioctl(in_, TIOCMBIS, &dtr);
     }
+    readNeverWaits_ = inSocket_ || (owned_ && (fcntl(in_, F_GETFL) & O_NONBLOCK) != 0);
     if (inSocket_) KeepAlive(in_);
     if (outSocket_ && out_ != in_) KeepAlive(out_);
     if (outSocket_) {
@@ -306,6 +307,7 @@ class DescriptorLine : public Line {
     if (isatty(in_)) tcflush(in_, TCIFLUSH);
     buffer_.clear();
     rhead_ = 0;
+    looked_ = false;
     Fill();  // what a socket or pipe still holds, and whether it has ended
     buffer_.clear();
     rhead_ = 0;
@@ -325,6 +327,9 @@ class DescriptorLine : public Line {
 
   void Close(bool keepConnection) override { Release(keepConnection); }
 
+  /// The door has waited: the descriptor may hold news.
+  void Waited() { looked_ = false; }
+
  private:
   bool IsTerminalSet(int fd) const {
     for (const SessionTerminal& terminal : terminals_) {
@@ -335,26 +340,39 @@ class DescriptorLine : public Line {
 
   // Reads what the kernel holds without ever blocking; notes the end of the
   // connection (end of file, hang-up, reset).
+  // Gathering, the door's waits say when they have waited (LinesWaited), and
+  // the descriptor is looked at once between two of them: what comes while
+  // one key is handled, a hang-up too, makes the next wait return at once
+  // and is read then.
   void Fill() {
-    if (released_ || hungUp_) return;
+    if (released_ || hungUp_ || (gather_ && looked_)) return;
+    looked_ = true;
     if (rhead_ > 0) {  // keep only what the door has not read
       buffer_.erase(0, rhead_);
       rhead_ = 0;
     }
     while (buffer_.size() - rhead_ < kReceiveLimit) {
-      pollfd p{in_, POLLIN | POLLRDHUP, 0};
-      if (poll(&p, 1, 0) <= 0) return;
-      if ((p.revents & POLLNVAL) != 0) {
-        hungUp_ = true;
-        return;
+      // A descriptor the board handed over may block: it is read only after
+      // poll says a read will not wait. The door's own tty (opened
+      // non-blocking) and a socket (MSG_DONTWAIT) are read at once.
+      if (!readNeverWaits_) {
+        pollfd p{in_, POLLIN | POLLRDHUP, 0};
+        if (poll(&p, 1, 0) <= 0) return;
+        if ((p.revents & POLLNVAL) != 0) {
+          hungUp_ = true;
+          return;
+        }
+        if ((p.revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP)) == 0) return;
       }
-      if ((p.revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP)) == 0) return;
       char chunk[kReadChunk];
       ssize_t n =
           inSocket_ ? recv(in_, chunk, sizeof chunk, MSG_DONTWAIT) : read(in_, chunk, sizeof chunk);
       if (n > 0) {
         buffer_.append(chunk, static_cast<size_t>(n));
-        continue;  // the next poll tells whether more, or the end, follows
+        // A short read took all there was; gathering, whether more or the
+        // end follows is the next wait's news, else the next look tells.
+        if (gather_ && static_cast<size_t>(n) < sizeof chunk) return;
+        continue;
       }
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
       hungUp_ = true;  // 0: end of file; EIO: a pty whose other side closed
@@ -414,6 +432,8 @@ class DescriptorLine : public Line {
   bool hungUp_ = false;
   bool released_ = false;
   bool gather_ = false;
+  bool readNeverWaits_ = false;
+  bool looked_ = false;  // since the door last waited
   std::vector<SessionTerminal> terminals_;
   std::string buffer_;
   size_t rhead_ = 0;
@@ -568,8 +588,12 @@ void FlushPendingOutput() {
   for (DescriptorLine* line : OpenLines()) line->Flush();
 }
 
+void LinesWaited() {
+  for (DescriptorLine* line : OpenLines()) line->Waited();
+}
+
 platform::LineDriver LinuxLineDriver() {
-  return {OpenLinuxLine, PendingOutputFd, FlushPendingOutput};
+  return {OpenLinuxLine, PendingOutputFd, FlushPendingOutput, LinesWaited};
 }
 
 std::unique_ptr<Line> OpenLinuxLine(int port, const std::string& setting, std::string* error) {

@@ -28,8 +28,12 @@ std::unique_ptr<Line> OpenLinuxLine(int port, const std::string& setting, std::s
 /// every wait of the door, also its sleeps, moves held output on.
 int PendingOutputFd();
 void FlushPendingOutput();
+/// Says the door has waited (every wait of the system says so when it ends):
+/// a line whose output is gathered looks at its descriptor once between two
+/// waits, not at every question while one key is handled.
+void LinesWaited();
 
-/// The three above for the Linux system (platform::MakeLinuxSystem).
+/// The four above for the Linux system (platform::MakeLinuxSystem).
 platform::LineDriver LinuxLineDriver();
 
 /// telnet.cpp: wraps `inner` in the telnet protocol: offers WILL ECHO and WILL SGA (only

@@ -67,6 +67,7 @@ struct RealPortTest : ::testing::Test {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     pollfd p{PortLine()->WaitFd(), POLLIN, 0};
     poll(&p, 1, 1000);
+    serial::LinesWaited();  // as the system's waits say when they end
   }
 
   RealLineSystem system;
