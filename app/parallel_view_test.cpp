@@ -41,6 +41,7 @@ class ParallelViewTest : public ReaderTest {
     translations::Reset();
   }
   void View(const std::string& keys) {
+    PortDropHold();  // each opening starts with the caller's terminal not known
     door.system.CallerSends(keys + "q");
     ASSERT_FALSE(door.Run([&] { OpenBook("65", "Jude"); }));
   }

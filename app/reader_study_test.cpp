@@ -56,6 +56,7 @@ class AdditionsTest : public ReaderTest {
   }
   /// Opens `book` and runs the viewer on `keys`, then "q".
   void View(const std::string& book, const std::string& keys) {
+    PortDropHold();  // each opening starts with the caller's terminal not known
     platform::files::CloseAll();
     door.system.CallerSends(keys + "q");
     ASSERT_FALSE(door.Run([&] { OpenBook(book, BookNameOf(std::stoi(book))); }));
@@ -406,6 +407,10 @@ TEST_F(AdditionsTest, ModernWithoutAnsiSendsTheTitleOnce) {
   EXPECT_EQ(ReaderState.topLine, 5);
 }
 
+// The caller's terminal moves rows 2 to 22 and fills the inserted line with
+// the text rows' colour; the door sends the new line's text without its
+// trailing blanks and the part of the bar that changed, with short positions
+// and only the part of the colour that changes (the prompt left bright white).
 TEST_F(AdditionsTest, ModernLineScrollSendsOnlyTheNewLine) {
   Modern();
   // Down one line from the first page, then up again.
@@ -416,18 +421,44 @@ TEST_F(AdditionsTest, ModernLineScrollSendsOnlyTheNewLine) {
   ReaderState = ReaderStateRecord{};
   door.system.ClearCallerReceived();
   View("19", "2");
-  const size_t down = door.system.CallerReceived().size() - opening;
-  EXPECT_LE(down, 200u) << door.system.CallerReceived().substr(opening);
-  EXPECT_NE(door.system.CallerReceived().find("\x1b[2;1f\x1b[M\x1b[22;1f\x1b[L"),
-            std::string::npos);
+  const std::string down = door.system.CallerReceived().substr(opening);
+  EXPECT_EQ(down, "\x1b[2H\x1b[M\x1b[22H\x1b[44m\x1b[LLine 0022\x1b[1;36H\x1b[41mPsalms 1:1");
+  EXPECT_LE(door.system.CallerReceived().size() - opening, 80u);
   for (int row = 2; row <= 22; ++row) EXPECT_EQ(Row(row), NumberedLine(row)) << row;
   ReaderState = ReaderStateRecord{};
   door.system.ClearCallerReceived();
   View("19", "28");
-  EXPECT_LE(door.system.CallerReceived().size() - opening, 2 * 200u);
-  EXPECT_NE(door.system.CallerReceived().find("\x1b[22;1f\x1b[M\x1b[2;1f\x1b[L"),
+  EXPECT_LE(door.system.CallerReceived().size() - opening, 2 * 80u);
+  // Up: the bar left bright white in effect, so only the background goes.
+  EXPECT_NE(door.system.CallerReceived().find("\x1b[22H\x1b[M\x1b[2H\x1b[44m\x1b[LLine 0001"),
             std::string::npos);
   for (int row = 2; row <= 22; ++row) EXPECT_EQ(Row(row), NumberedLine(row - 1)) << row;
+}
+
+// Every cell of the local screen after lines scrolled both ways is the cell
+// the same page shows when drawn whole; the new lines' leading blanks and a
+// centred heading's are sent as a move where that is shorter.
+TEST_F(AdditionsTest, ModernScrolledLocalScreenIsThePageDrawnWhole) {
+  Modern();
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 40; ++n) {
+    lines.push_back(n % 8 == 0 ? std::string(35, ' ') + "Chapter " + std::to_string(n / 8)
+                               : " " + std::to_string(n) + " word and " + std::string(n, 'x'));
+  }
+  WriteBook("31", lines);
+  View("31", "2222228");
+  ASSERT_EQ(ReaderState.topLine, 6);
+  const auto scrolled = door.system.Screen().Cells();
+  EXPECT_NE(door.system.CallerReceived().find("\x1b[35CChapter 3"), std::string::npos);
+  platform::files::CloseAll();
+  ReaderState = ReaderStateRecord{};
+  door.system.CallerSends("q");
+  ASSERT_FALSE(door.Run([] { OpenBookAt("31", "Obadiah", 6); }));
+  const auto whole = door.system.Screen().Cells();
+  for (int cell = 0; cell < 23 * 80; ++cell) {
+    EXPECT_EQ(scrolled[cell], whole[cell])
+        << "row " << cell / 80 + 1 << " column " << cell % 80 + 1;
+  }
 }
 
 TEST_F(AdditionsTest, ModernHighlightsTheHitAndHelpReturnsToThePage) {

@@ -12,6 +12,7 @@
 #include "app/reader.h"
 #include "app/todays_reading.h"
 #include "app/translations.h"
+#include "display/caller_pen.h"
 #include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
@@ -61,18 +62,7 @@ const std::string kModernViewerPromptTwo =
     "Up Dn PgUp PgDn Home End  G=Go to  S=Search  N=Next  H=Help  Q=Quit  P=Both" +
     std::string(3, ' ');
 
-// Draws on the local screen only, for rows the caller's terminal moved by
-// itself (insert and delete line).
-class LocalOnly {
- public:
-  LocalOnly() : saved_(DoorSession.localMode) { DoorSession.localMode = 1; }
-  ~LocalOnly() { DoorSession.localMode = saved_; }
-  LocalOnly(const LocalOnly&) = delete;
-  LocalOnly& operator=(const LocalOnly&) = delete;
-
- private:
-  int16_t saved_;
-};
+using caller_pen::LocalOnly;
 
 // Whether the caller's terminal takes the modern style's line scrolling:
 // insert and delete line need ANSI positioning.
@@ -108,18 +98,60 @@ void DrawBookRow(int32_t line) {
               {.fg = fg, .bg = kBlue, .row = row, .column = 1, .newLine = true, .center = true});
 }
 
+// Whether the line `line` fills its row in the text rows' own colours: a
+// whole record, not within a highlighted search hit nor a marked range.
+bool PlainRow(int32_t line, const std::string& record) {
+  const bool inHit = ReaderState.hitLine > 0 && line >= ReaderState.hitLine &&
+                     line < ReaderState.hitLine + ReaderState.hitLines;
+  const bool marked =
+      ReaderState.markFirst > 0 && line >= ReaderState.markFirst && line <= ReaderState.markLast;
+  return record.size() == static_cast<size_t>(kRecordLength) && !inHit && !marked;
+}
+
+// Sends the caller the shift of rows 2 to 22 and the new line's `record` on
+// its row in as few bytes as its terminal's state allows: the text rows'
+// colour goes before the inserted line, so the terminal fills that line with
+// it, and the record's blanks are left to that fill (the trailing ones, and
+// leading ones where a cursor move is shorter).
+void SendShiftedRow(bool up, int32_t line, const std::string& record) {
+  const int row = kFirstTextRow + (line - ReaderState.topLine);
+  const std::string& e = DoorSession.escape;
+  caller_pen::Run run;
+  run.MoveTo(up ? kFirstTextRow : kLastTextRow, 1);
+  run.Raw(e + "[M");
+  run.MoveTo(row, 1);
+  run.Color(parallel_view::IsSecond(line) ? kBrightCyan : kBrightWhite, kBlue);
+  run.Raw(e + "[L");
+  const size_t last = record.find_last_not_of(' ');
+  if (last != std::string::npos) {
+    size_t first = record.find_first_not_of(' ');
+    if (first <= 4) first = 0;  // blanks cost less than the move
+    run.MoveTo(row, 1 + static_cast<int>(first));
+    run.Text(record.substr(first, last + 1 - first));
+  }
+  run.Send();
+}
+
 // The modern style's one-line scroll: the caller's terminal moves the rows,
 // the door sends the one new line (and what changed in the title bar); the
 // local screen, which has no insert or delete, is drawn whole.
 void ScrollOneLine(bool up) {
-  ShiftTextRows(up);
+  const int32_t line = up ? ReaderState.bottomLine : ReaderState.topLine;
+  const std::string record = BookLine(line);
+  const bool lean = caller_pen::Lean() && PlainRow(line, record);
+  if (lean) {
+    SendShiftedRow(up, line, record);
+  } else {
+    ShiftTextRows(up);
+  }
   {
     LocalOnly local;
-    for (int32_t line = ReaderState.topLine; line <= ReaderState.bottomLine; ++line) {
-      DrawBookRow(line);
+    for (int32_t other = ReaderState.topLine; other <= ReaderState.bottomLine; ++other) {
+      if (other != line) DrawBookRow(other);
     }
+    if (lean) DrawBookRow(line);  // the new line last, as the caller's is drawn
   }
-  DrawBookRow(up ? ReaderState.bottomLine : ReaderState.topLine);
+  if (!lean) DrawBookRow(line);
   todays_reading::NotePage();
   DrawTitleBar();
 }
@@ -339,15 +371,15 @@ void DrawModernTitleBar() {
   // when the screen is, and not updated under the page.
   if (DoorSession.ansiTerminal != -1 && !shown.empty()) return;
   if (shown.size() != title.size()) {
-    DisplayText(title, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = 1});
+    caller_pen::Show(title, kBrightWhite, kRed, 1, 1);
   } else {
     size_t first = 0;
     while (first < title.size() && title[first] == shown[first]) ++first;
     if (first == title.size()) return;
     size_t last = title.size() - 1;
     while (title[last] == shown[last]) --last;
-    DisplayText(title.substr(first, last - first + 1),
-                {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = static_cast<int>(first) + 1});
+    caller_pen::Show(title.substr(first, last - first + 1), kBrightWhite, kRed, 1,
+                     static_cast<int>(first) + 1);
   }
   shown = title;
 }
@@ -481,8 +513,8 @@ void ViewerLoop() {
                   {.fg = kBrightWhite, .row = kPromptRow, .column = 1, .markup = true});
     } else if (drawPrompt && !ReaderState.promptShown) {
       const bool two = translations::Offered().size() > 1;
-      DisplayText(two ? kModernViewerPromptTwo : kModernViewerPrompt,
-                  {.fg = kBrightWhite, .row = kPromptRow, .column = 1});
+      caller_pen::Show(two ? kModernViewerPromptTwo : kModernViewerPrompt, kBrightWhite, kBlack,
+                       kPromptRow, 1);
       ReaderState.promptShown = true;
     }
     checks.Run();

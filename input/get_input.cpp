@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display/caller_pen.h"
 #include "display/colors.h"
 #include "display/display_text.h"
 #include "display/screen_primitives.h"
@@ -156,7 +157,9 @@ Step TypeCharacter(InputCall& call, const std::string& key) {
     DisplayText("", {.fg = kBrightWhite, .beep = true});
     return Step::kGoOn;
   }
-  if (call.echo == 1) DisplayText(key, {.fg = call.echoFg, .bg = call.echoBg});
+  // The modern style sends the character alone while the caller's cursor
+  // and colour are still where the last echo left them.
+  if (call.echo == 1) caller_pen::Show(key, call.echoFg, call.echoBg, 0, 0);
   s.markupOffOnce = 0;
   s.inputText += key;
   if (s.cursorColumn >= kLastColumn) WordWrap(call);
@@ -413,8 +416,14 @@ std::string GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echo
   call.startTime = Now();
   // Asking is not activity: only a key is (a question asked again after its
   // own time-out must not keep an empty session alive).
-  DisplayText(prompt,
-              {.fg = promptFg, .bg = promptBg, .row = row, .column = column, .markup = true});
+  // A prompt without colour markup goes the modern style's short way, so the
+  // first echo finds the cursor already after it.
+  if (caller_pen::Lean() && prompt.find_first_of("~`@^|{}") == std::string::npos) {
+    caller_pen::Show(prompt, promptFg, promptBg, row, column);
+  } else {
+    DisplayText(prompt,
+                {.fg = promptFg, .bg = promptBg, .row = row, .column = column, .markup = true});
+  }
   call.startColumn = s.cursorColumn;
 
   for (;;) {

@@ -10,6 +10,7 @@
 #include "input/caller_keys.h"
 #include "input/input_test_fixture.h"
 #include "session/session.h"
+#include "session/settings.h"
 
 namespace {
 
@@ -139,6 +140,38 @@ TEST_F(InputTest, PromptThenEchoOnBothSidesWithMarkupOff) {
   EXPECT_EQ(LocalRow(22), "Book? }x}");  // Enter's line end scrolled row 23 up
   EXPECT_EQ(system.Screen().AttrAt(22, 8), 0x0F);
   EXPECT_EQ(DoorSession.markupOffOnce, 0);
+}
+
+// The modern style echoes a typed character alone while the caller's cursor
+// and colour are where the prompt or the echo before left them. Anything
+// sent between (a backspace here) makes the next echo carry both again, and
+// the colour reset an echo leaves out goes before it: the caller's screen is
+// the classic one.
+TEST_F(InputTest, ModernEchoSendsTheCharacterAloneWhereNothingMovedTheCursor) {
+  const std::string typed = "abc" + kBs + "de" + kCr;
+  Remote();
+  system.CallerSends(typed);
+  EXPECT_EQ(Ask(0, 0, 0, 1, "Book? ", 23, 1), "abde");
+  const platform::LocalScreen classic = CallerScreen();
+  system.ClearCallerReceived();
+  settings::Settings modern;
+  modern.style = settings::Style::kModern;
+  settings::Install(modern);
+  system.CallerSends(typed);
+  EXPECT_EQ(Ask(0, 0, 0, 1, "Book? ", 23, 1), "abde");
+  settings::Install({});
+  EXPECT_EQ(Received().rfind("\x1b[23H\x1b[0;31;40mBook? \x1b[1;37;40mabc\x1b[0m\b \b"
+                             "\x1b[23;9H\x1b[1;37;40mde\x1b[0m\r\n",
+                             0),
+            0u)
+      << Received();
+  const platform::LocalScreen caller = CallerScreen();
+  for (int row = 1; row <= 23; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_EQ(caller.CharAt(row, column), classic.CharAt(row, column)) << row << "," << column;
+      EXPECT_EQ(caller.AttrAt(row, column), classic.AttrAt(row, column)) << row << "," << column;
+    }
+  }
 }
 
 TEST_F(InputTest, FullFieldRingsOnlyTheCallersBell) {

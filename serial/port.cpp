@@ -29,6 +29,10 @@ bool g_utf8 = false;
 // raise too (platform/signals.h).
 CarrierHandler g_carrierHandler = nullptr;
 
+// PortHoldForNextSend's bytes, while nothing else was sent.
+bool g_holding = false;
+std::string g_held;
+
 }  // namespace
 
 void PortOpen(int16_t port, int16_t& status, int /*dataBits*/, int /*parity*/, int32_t /*speed*/,
@@ -51,7 +55,10 @@ void PortOpen(int16_t port, int16_t& status, int /*dataBits*/, int /*parity*/, i
 }
 
 void PortClose(bool keepConnection) {
+  const bool holding = g_holding;
+  g_holding = false;
   if (!g_line) return;
+  if (holding && !g_held.empty() && !platform::HungUp()) g_line->Send(g_held);
   g_line->Close(keepConnection);
   g_line.reset();
 }
@@ -80,8 +87,24 @@ int PortNoCarrier() {
 
 void PortSend(const std::string& text) {
   if (!g_line || text.empty()) return;
-  if (!g_line->Send(text)) PortRaiseCarrierSignal();
+  bool sent;
+  if (g_holding) {
+    g_holding = false;
+    sent = g_line->Send(g_held + text);
+  } else {
+    sent = g_line->Send(text);
+  }
+  if (!sent) PortRaiseCarrierSignal();
 }
+
+void PortHoldForNextSend(const std::string& bytes) {
+  g_holding = g_line != nullptr;
+  g_held = bytes;
+}
+
+bool PortHolds() { return g_holding; }
+
+void PortDropHold() { g_holding = false; }
 
 void PortFlush() {
   if (g_line) g_line->Flush();

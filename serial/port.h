@@ -25,7 +25,16 @@ int PortReadChar();
 /// Nonzero when the carrier is off; 0 when no port is open.
 int PortNoCarrier();
 /// Sends every character; stops at a lost carrier and raises the signal.
+/// Bytes held by PortHoldForNextSend go first.
 void PortSend(const std::string& text);
+/// Holds `bytes` (a colour reset a sender left out, so that its next bytes
+/// can go without a position or a colour) to go before whatever is sent next;
+/// "" holds nothing but still marks the moment. PortClose sends them.
+void PortHoldForNextSend(const std::string& bytes);
+/// Whether the hold set last is still there: nothing was sent since.
+bool PortHolds();
+/// Drops the held bytes (their sender's next bytes make them needless).
+void PortDropHold();
 /// Hands the line what PortSend gathered (the system's waits do it too).
 void PortFlush();
 /// Whether sent output still waits for the line to take it (gathered, or

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/harness/door_run.h"
 #include "tests/harness/modern_prompts.h"
@@ -130,6 +131,62 @@ TEST_F(Additions, TheModernStyleShowsWhereTheCallerIsAndNamesEveryKey) {
   c.Send("q");
   ASSERT_TRUE(Row23(*run, kModernMenu)) << run->Diagnostics();
   EXPECT_EQ(c.Row(23).rfind("Book 1-66, S=Search, C=Continue, H=Help, E=Exit: ", 0), 0u);
+  c.Send("e\r");
+  EXPECT_EQ(run->WaitForExit(seconds(10)), 0) << run->Diagnostics();
+}
+
+// Lines scrolled down and up leave the caller's terminal showing the page as
+// a whole redraw of it shows it: every character, every background (the
+// inserted lines' blanks are the terminal's fill in the rows' blue), the
+// colour of every character.
+TEST_F(Additions, AModernScrolledPageReadsAsThePageDrawnWhole) {
+  auto run = Session("style = modern\n");
+  if (!run->Dir().CopyKingJamesSet()) GTEST_SKIP() << "King James book files missing";
+  ASSERT_TRUE((run->Launch(), Row23(*run, kModernMenu))) << run->Diagnostics();
+  e2e::CallerTerminal& c = run->Caller();
+  c.Send("1\r");
+  ASSERT_TRUE(Row23(*run, kModernViewer)) << run->Diagnostics();
+  // Down 24 lines (keys and arrows), then up 3: the top line is Genesis' 22nd,
+  // the end of verse 11.
+  for (int n = 0; n < 12; ++n) c.Send(n % 2 == 0 ? "2\x1b[B" : "\x1b[B2");
+  c.Send("8\x1b[A8");
+  ASSERT_TRUE(c.WaitFor([&] { return c.Row(2).rfind("   the earth: and it was so.", 0) == 0; }))
+      << run->Diagnostics();
+  run->WaitUntilQuiet(milliseconds(200));
+  EXPECT_NE(c.Row(1).find("Genesis 1:11"), std::string::npos) << c.Row(1);
+  struct Cell {
+    std::string text;
+    int foreground;
+    int background;
+  };
+  auto cells = [&] {
+    std::vector<Cell> all;
+    for (int row = 1; row <= 23; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const std::string text = c.Text(row, column, 1);
+        all.push_back(
+            {text, text == " " ? 0 : c.Foreground(row, column), c.Background(row, column)});
+      }
+    }
+    return all;
+  };
+  const std::vector<Cell> scrolled = cells();
+  EXPECT_EQ(c.Row(2).rfind("   the earth: and it was so.", 0), 0u) << c.Screen();
+  c.Send("h");
+  ASSERT_TRUE(c.WaitForText("Press <ENTER> to Continue")) << run->Diagnostics();
+  c.Send("\r");
+  ASSERT_TRUE(Row23(*run, kModernViewer)) << run->Diagnostics();
+  run->WaitUntilQuiet(milliseconds(200));
+  const std::vector<Cell> whole = cells();
+  for (size_t at = 0; at < whole.size(); ++at) {
+    const std::string where =
+        "row " + std::to_string(at / 80 + 1) + " column " + std::to_string(at % 80 + 1);
+    EXPECT_EQ(scrolled[at].text, whole[at].text) << where;
+    EXPECT_EQ(scrolled[at].foreground, whole[at].foreground) << where;
+    EXPECT_EQ(scrolled[at].background, whole[at].background) << where;
+  }
+  c.Send("q");
+  ASSERT_TRUE(Row23(*run, kModernMenu)) << run->Diagnostics();
   c.Send("e\r");
   EXPECT_EQ(run->WaitForExit(seconds(10)), 0) << run->Diagnostics();
 }

@@ -1,0 +1,118 @@
+#include "display/caller_pen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "display/display_text.h"
+#include "runtime/error_table.h"
+#include "runtime/run_time_error.h"
+#include "serial/port.h"
+#include "session/session.h"
+#include "session/settings.h"
+
+namespace caller_pen {
+namespace {
+
+constexpr int kLastRow = 23;  // rows 24 and 25 belong to the status lines
+constexpr int kLastColumn = 80;
+
+// What the last Run left on the caller's terminal: the cursor (row 0 for
+// not known, column 81 for the pending wrap after the last column) and the
+// colour's two parts as AnsiColorCodes gives them ("" for the reset colour).
+// It holds while the port still holds what that Run left (PortHolds).
+int g_row = 0;
+int g_column = 0;
+std::string g_foreground;
+std::string g_background;
+
+const std::string& Escape() {
+  static const std::string kDefault = "\x1b";
+  return DoorSession.escape.empty() ? kDefault : DoorSession.escape;
+}
+
+std::string Sequence(int number, const char* final) {
+  std::string bytes = Escape() + "[";
+  if (number != 1) bytes += std::to_string(number);
+  return bytes + final;
+}
+
+}  // namespace
+
+bool Lean() {
+  return settings::Current().style == settings::Style::kModern && DoorSession.ansiTerminal == -1 &&
+         DoorSession.localMode == 0;
+}
+
+Run::Run() {
+  if (PortHolds()) return;
+  g_row = 0;
+  g_foreground = g_background = "?";  // not known: the next colour is sent whole
+}
+
+void Run::MoveTo(int row, int column) {
+  if (row == g_row && column == g_column) return;
+  std::string full = Escape() + "[" + std::to_string(row);
+  if (column != 1) full += ";" + std::to_string(column);
+  full += "H";
+  if (row == g_row && column > g_column) {
+    const std::string right = Sequence(column - g_column, "C");
+    if (right.size() < full.size()) full = right;
+  }
+  bytes_ += full;
+  g_row = row;
+  g_column = column;
+}
+
+void Run::Color(int foreground, int background) {
+  if (DoorSession.ansiColor != -1) return;  // positions only, as DisplayText sends
+  const AnsiColorPair pair = AnsiColorCodes(foreground, background);
+  if (pair.foreground == g_foreground && pair.background == g_background) return;
+  if (pair.foreground == g_foreground) {
+    bytes_ += Escape() + "[" + pair.background;
+  } else {
+    bytes_ += pair.Sequence();
+  }
+  g_foreground = pair.foreground;
+  g_background = pair.background;
+}
+
+void Run::Raw(const std::string& bytes) { bytes_ += bytes; }
+
+void Run::Text(const std::string& text) {
+  bytes_ += text;
+  g_column += static_cast<int>(text.size());
+  if (g_column > kLastColumn + 1) g_row = 0;  // wrapped: the cursor is not known
+}
+
+void Run::Send() {
+  platform::ErrorLocation scope(kLocOutput);
+  PortDropHold();  // these bytes start from the state the reset was held for
+  PortSend(bytes_);
+  bytes_.clear();
+  const bool colored = !g_foreground.empty() && g_foreground != "?";
+  PortHoldForNextSend(colored ? Escape() + "[0m" : "");
+  PortHonourCarrierSignal();
+}
+
+void Show(const std::string& text, int foreground, int background, int row, int column) {
+  if (!Lean()) {
+    DisplayText(text, {.fg = foreground, .bg = background, .row = row, .column = column});
+    return;
+  }
+  row = std::clamp<int>(row != 0 ? row : DoorSession.cursorRow, 1, kLastRow);
+  column = std::clamp<int>(column != 0 ? column : DoorSession.cursorColumn, 1, kLastColumn);
+  {
+    LocalOnly local;
+    DisplayText(text, {.fg = foreground, .bg = background, .row = row, .column = column});
+  }
+  Run run;
+  run.MoveTo(row, column);
+  run.Color(foreground, background);
+  run.Text(text);
+  run.Send();
+}
+
+LocalOnly::LocalOnly() : saved_(DoorSession.localMode) { DoorSession.localMode = 1; }
+LocalOnly::~LocalOnly() { DoorSession.localMode = saved_; }
+
+}  // namespace caller_pen
