@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/bookmarks.h"
@@ -315,7 +316,7 @@ std::string BookLine(int32_t line) {
     record.replace(static_cast<size_t>(stored), std::string::npos,
                    static_cast<size_t>(kRecordLength - stored), ' ');
   }
-  return platform::HarmlessText(record);
+  return platform::HarmlessText(std::move(record));
 }
 
 bool ModernStyle() { return settings::Current().style == settings::Style::kModern; }

@@ -46,6 +46,9 @@ int CodeColor(char c) {
 
 bool IsCode(char c) { return CodeColor(c) >= 0; }
 
+// Every character the markup reads: the codes and the two prefixes.
+constexpr const char* kMarkupCharacters = "~`@^|{}*%";
+
 bool IsPrefixPair(char first, char second) {
   return (first == '%' && second == '*') || (first == '*' && second == '%');
 }
@@ -218,14 +221,22 @@ void DisplayText(const std::string& text, int foreground, int background, int bl
   int cursorRow = row != 0 ? row : DoorSession.cursorRow;
   int cursorColumn = column != 0 ? column : DoorSession.cursorColumn;
 
-  std::string plainText = caseMode == 1 ? ToUpper(text) : caseMode == -1 ? ToLower(text) : text;
+  // Text as it is, in one colour, is used as it is; the rest is built in
+  // plainText (what shows) and colorText (with its colour sequences).
+  const bool asItIs = caseMode != 1 && caseMode != -1 && blink == 0 &&
+                      (markup == 0 || text.find_first_of(kMarkupCharacters) == std::string::npos);
+  std::string plainText;
   std::string colorText;
-  colorText.reserve(plainText.size() + 4 * ColorLength());
-  AppendColor(colorText, foreground, background);
-  colorText += plainText;
-  if (blink) ApplyBlink(colorText, foreground, background);
+  if (!asItIs) {
+    plainText = caseMode == 1 ? ToUpper(text) : caseMode == -1 ? ToLower(text) : text;
+    colorText.reserve(plainText.size() + 4 * ColorLength());
+    AppendColor(colorText, foreground, background);
+    colorText += plainText;
+    if (blink) ApplyBlink(colorText, foreground, background);
+  }
+  const std::string& shown = asItIs ? text : plainText;
 
-  if (markup) {
+  if (markup && !asItIs) {
     size_t star = plainText.find('*');
     size_t percent = plainText.find('%');
     if (star != std::string::npos || percent != std::string::npos) {
@@ -242,10 +253,13 @@ void DisplayText(const std::string& text, int foreground, int background, int bl
 
   cursorRow = std::clamp(cursorRow, 1, kLastRow);
   cursorColumn = std::clamp(cursorColumn, 1, kLastColumn);
-  if (center == 1 && plainText.size() < 81) {
-    int freeWidth = kLastColumn - static_cast<int>(plainText.size());
+  if (center == 1 && shown.size() < 81) {
+    int freeWidth = kLastColumn - static_cast<int>(shown.size());
     cursorColumn = freeWidth > 1 ? freeWidth / 2 : 1;
   }
+  // The text may be the session's own (the input line), which what runs
+  // after the send may change.
+  const int64_t shownLength = static_cast<int64_t>(shown.size());
   const int fromRow = DoorSession.cursorRow;
   const int fromColumn = DoorSession.cursorColumn;
   DoorSession.cursorRow = static_cast<int16_t>(cursorRow);
@@ -253,21 +267,27 @@ void DisplayText(const std::string& text, int foreground, int background, int bl
 
   std::string line;
   if (DoorSession.ansiTerminal == -1) {
-    const std::string& body = DoorSession.ansiColor == -1 ? colorText : plainText;
     const std::string& escape = EscapeText();
-    line.reserve(body.size() + 2 * escape.size() + 12);
+    line.reserve(shown.size() + 3 * escape.size() + 24);
     line += escape;
     line += '[';
     AppendNumber(line, cursorRow);
     line += ';';
     AppendNumber(line, cursorColumn);
     line += 'f';
-    line += body;
+    if (DoorSession.ansiColor != -1) {
+      line += shown;
+    } else if (asItIs) {
+      AppendColor(line, foreground, background);
+      line += text;
+    } else {
+      line += colorText;
+    }
     line += escape;
     line += "[0m";
   } else {
-    line.reserve(plainText.size() + 1);
-    line = plainText;
+    line.reserve(shown.size() + 1);
+    line = shown;
   }
 
   if (DoorSession.localDisplayOn == -1) WriteConsole(cursorRow, cursorColumn, line);
@@ -280,7 +300,7 @@ void DisplayText(const std::string& text, int foreground, int background, int bl
     PortHonourCarrierSignal();
   }
 
-  int64_t endColumn = static_cast<int64_t>(cursorColumn) + static_cast<int64_t>(plainText.size());
+  int64_t endColumn = static_cast<int64_t>(cursorColumn) + shownLength;
   DoorSession.cursorColumn = static_cast<int16_t>(std::min<int64_t>(endColumn, kLastColumn));
   if (newLine) NewLine(1);
 

@@ -38,13 +38,38 @@ timespec Now(clockid_t clock) {
   return now;
 }
 
+// The local time of the clock's current second, converted only when the
+// second has changed since the last call: the door asks for the time of day
+// several times a key.
+const tm& LocalNow() {
+  static time_t convertedSecond = -1;
+  static tm converted;
+  const time_t seconds = Now(CLOCK_REALTIME).tv_sec;
+  if (seconds != convertedSecond) {
+    localtime_r(&seconds, &converted);
+    convertedSecond = seconds;
+  }
+  return converted;
+}
+
 std::string FormatLocalTime(const char* format) {
-  time_t seconds = Now(CLOCK_REALTIME).tv_sec;
-  tm local;
-  localtime_r(&seconds, &local);
   char text[32];
-  size_t length = strftime(text, sizeof text, format, &local);
+  size_t length = strftime(text, sizeof text, format, &LocalNow());
   return std::string(text, length);
+}
+
+// "HH:MM:SS" of the current second.
+std::string ClockText() {
+  const tm& now = LocalNow();
+  std::string text = "00:00:00";
+  auto put = [&text](size_t at, int value) {
+    text[at] = static_cast<char>('0' + value / 10);
+    text[at + 1] = static_cast<char>('0' + value % 10);
+  };
+  put(0, now.tm_hour);
+  put(3, now.tm_min);
+  put(6, now.tm_sec);
+  return text;
 }
 
 int64_t WallMs() {
@@ -124,7 +149,7 @@ class LinuxSystem : public System {
     }
   }
 
-  std::string TimeOfDay() override { return FormatLocalTime("%H:%M:%S"); }
+  std::string TimeOfDay() override { return ClockText(); }
   std::string Date() override { return FormatLocalTime("%m-%d-%Y"); }
 
   uint32_t Ticks() override {

@@ -1,6 +1,9 @@
 // Code page 437 as Unicode, byte by byte.
 #include "platform/cp437.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 
 // Row n holds bytes 8n to 8n+7. Byte 0 maps to U+0000 (the renderer shows it
@@ -59,12 +62,39 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-std::string HarmlessText(std::string_view text) {
-  std::string harmless(text);
-  for (char& c : harmless) {
-    if (TerminalActsOn(static_cast<unsigned char>(c))) c = '?';
-  }
-  return harmless;
+namespace {
+
+// Whether any of the eight bytes of `word` is below 0x20 or is 0x7F (the
+// bytes among which TerminalActsOn finds its own).
+bool MayHoldControls(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  const uint64_t below = (word - 0x20 * kOnes) & ~word;  // a byte below 0x20
+  const uint64_t del = word ^ (0x7F * kOnes);
+  const uint64_t isDel = (del - kOnes) & ~del;  // a byte that is 0x7F
+  return ((below | isDel) & kHighs) != 0;
 }
+
+}  // namespace
+
+std::string HarmlessText(std::string text) {
+  // Book text is nearly all printable: eight bytes at a time pass one test.
+  const size_t size = text.size();
+  size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if (!MayHoldControls(word)) continue;
+    for (size_t i = at; i < at + 8; ++i) {
+      if (TerminalActsOn(static_cast<unsigned char>(text[i]))) text[i] = '?';
+    }
+  }
+  for (; at < size; ++at) {
+    if (TerminalActsOn(static_cast<unsigned char>(text[at]))) text[at] = '?';
+  }
+  return text;
+}
+
+std::string HarmlessText(std::string_view text) { return HarmlessText(std::string(text)); }
 
 }  // namespace platform

@@ -23,6 +23,7 @@ constexpr bool TerminalActsOn(unsigned char byte) {
 /// `text` read from a file (a book line, a translation's book title) with
 /// every byte TerminalActsOn as '?': what another user wrote into the books'
 /// folder never drives the caller's terminal. The rest stays as it is.
+std::string HarmlessText(std::string text);
 std::string HarmlessText(std::string_view text);
 
 /// Appends the UTF-8 bytes of character `c` to `out`.

@@ -24,16 +24,6 @@ bool InScreen(int row, int column) {
   return row >= 1 && row <= LocalScreen::kRows && column >= 1 && column <= LocalScreen::kColumns;
 }
 
-// A further digit of a parameter that already has five adds nothing (values
-// saturate at kMaxParamValue), so it is dropped to keep the buffer short.
-bool SaturatedDigit(std::string_view params, uint8_t ch) {
-  if (ch < '0' || ch > '9' || params.size() < 5) return false;
-  for (size_t i = params.size() - 5; i < params.size(); ++i) {
-    if (params[i] < '0' || params[i] > '9') return false;
-  }
-  return true;
-}
-
 int Index(int row, int column) { return (row - 1) * LocalScreen::kColumns + (column - 1); }
 
 // The bytes the console driver acts on; every other byte is a character.
@@ -259,21 +249,51 @@ void LocalScreen::RunSequence(char final) {
 // straight into the row; the byte that needs the driver's attention (a
 // control, the last column) is left to ConsoleWrite. Returns where it stopped.
 size_t LocalScreen::WriteRun(std::string_view bytes, size_t at) {
-  const int rowStart = Index(cursorRow_, 1);
+  const size_t room = static_cast<size_t>(kColumns - cursorColumn_);
+  const size_t end = at + std::min(bytes.size() - at, room);
+  const int first = Index(cursorRow_, cursorColumn_);
+  uint16_t* cell = cells_.data() + first;
+  bool* dirty = dirty_.data() + first;
   const uint16_t high = static_cast<uint16_t>(attribute_ << 8);
-  int column = cursorColumn_;
-  for (; at < bytes.size() && column < kColumns; ++at, ++column) {
+  bool changed = false;
+  size_t i = at;
+  for (; i < end; ++i, ++cell, ++dirty) {
+    const uint8_t ch = static_cast<uint8_t>(bytes[i]);
+    if (ch < 0x20 && IsDriverControl(ch)) break;
+    const uint16_t value = static_cast<uint16_t>(ch | high);
+    const bool differs = *cell != value;
+    *cell = value;
+    *dirty = *dirty || differs;
+    changed = changed || differs;
+  }
+  anyDirty_ = anyDirty_ || changed;
+  cursorColumn_ += static_cast<int>(i - at);
+  return i;
+}
+
+// The parameter bytes of a CSI sequence from `at`, up to its final byte (run,
+// state back to text) or a control byte (left for ConsoleWrite, which breaks
+// the sequence off); returns where it stopped.
+size_t LocalScreen::ReadSequence(std::string_view bytes, size_t at) {
+  while (at < bytes.size()) {
     const uint8_t ch = static_cast<uint8_t>(bytes[at]);
-    if (IsDriverControl(ch)) break;
-    const uint16_t cell = static_cast<uint16_t>(ch | high);
-    const int index = rowStart + column - 1;
-    if (cells_[index] != cell) {
-      cells_[index] = cell;
-      dirty_[index] = true;
-      anyDirty_ = true;
+    if (ch < 0x20) return at;
+    ++at;
+    if (ch >= 0x40 && ch <= 0x7E) {
+      state_ = DriverState::kText;
+      RunSequence(static_cast<char>(ch));
+      return at;
+    }
+    // A further digit of a parameter that already has five adds nothing
+    // (values saturate at kMaxParamValue), so it is dropped to keep the
+    // buffer short.
+    const bool digit = ch >= '0' && ch <= '9';
+    if (digit && trailingDigits_ >= 5) continue;
+    if (paramLength_ < kMaxParams) {
+      params_[paramLength_++] = static_cast<char>(ch);
+      trailingDigits_ = digit ? trailingDigits_ + 1 : 0;
     }
   }
-  cursorColumn_ = column;
   return at;
 }
 
@@ -283,32 +303,22 @@ void LocalScreen::ConsoleWrite(std::string_view bytes) {
     if (state_ == DriverState::kText && !wrapPending_) {
       at = WriteRun(bytes, at);
       if (at == bytes.size()) break;
+    } else if (state_ == DriverState::kCsi) {
+      at = ReadSequence(bytes, at);
+      if (at == bytes.size() || state_ == DriverState::kText) continue;
+      // A control byte breaks the sequence off and is handled as text.
+      state_ = DriverState::kText;
     }
     uint8_t ch = static_cast<uint8_t>(bytes[at++]);
     if (state_ == DriverState::kEscape) {
       if (ch == '[') {
         state_ = DriverState::kCsi;
         paramLength_ = 0;
+        trailingDigits_ = 0;
       } else if (ch != 0x1B) {
         state_ = DriverState::kText;  // ESC and one byte: not a sequence the driver knows
       }
       continue;
-    }
-    if (state_ == DriverState::kCsi) {
-      if (ch >= 0x40 && ch <= 0x7E) {
-        state_ = DriverState::kText;
-        RunSequence(static_cast<char>(ch));
-        continue;
-      }
-      if (ch >= 0x20) {
-        if (paramLength_ < kMaxParams &&
-            !SaturatedDigit(std::string_view(params_.data(), paramLength_), ch)) {
-          params_[paramLength_++] = static_cast<char>(ch);
-        }
-        continue;
-      }
-      // A control byte breaks the sequence off and is handled as text.
-      state_ = DriverState::kText;
     }
     switch (ch) {
       case 0x1B:

@@ -75,6 +75,7 @@ class LocalScreen {
   void ApplySgr();
   void RunSequence(char final);
   size_t WriteRun(std::string_view bytes, size_t at);
+  size_t ReadSequence(std::string_view bytes, size_t at);
 
   std::array<uint16_t, kRows * kColumns> cells_{};
   std::array<bool, kRows * kColumns> dirty_{};
@@ -96,6 +97,7 @@ class LocalScreen {
   static constexpr size_t kMaxParams = 32;
   std::array<char, kMaxParams> params_{};
   size_t paramLength_ = 0;
+  int trailingDigits_ = 0;  // the digits that end params_
   bool bright_ = false;
   bool blink_ = false;
   int fg_ = 7;
