@@ -75,6 +75,12 @@ TEST_F(CallerPenTest, OtherOutputBetweenRunsFindsTheResetColour) {
   EXPECT_EQ(Sent([] { caller_pen::Show("c", kBrightWhite, kBlack, 3, 3); }),
             E + "[3;3H" + E + "[1;37;40mc");
   EXPECT_EQ(Sent([] { PortClose(); }), E + "[0m");
+  // The board's signal ends the session with the caller still on the line.
+  StartAnsiCaller();
+  Sent([] { caller_pen::Show("d", kBrightWhite, kBlue, 3, 4); });
+  PortRaiseCarrierSignal();
+  EXPECT_EQ(Sent([] { PortClose(); }), E + "[0m");
+  PortClearCarrierSignal();
 }
 
 // The classic style, a caller without ANSI and a local session get

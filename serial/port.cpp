@@ -58,7 +58,9 @@ void PortClose(bool keepConnection) {
   const bool holding = g_holding;
   g_holding = false;
   if (!g_line) return;
-  if (holding && !g_held.empty() && !platform::HungUp()) g_line->Send(g_held);
+  // Also after the board's signal: a caller still on the line goes back to
+  // the board with the colour reset.
+  if (holding && !g_held.empty() && g_line->Carrier()) g_line->Send(g_held);
   g_line->Close(keepConnection);
   g_line.reset();
 }
