@@ -1,7 +1,9 @@
 #include "display/display_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "display/colors.h"
@@ -37,12 +39,17 @@ constexpr MarkupCode kMarkupCodes[] = {
     {'~', 9}, {'`', 10}, {'@', 11}, {'^', 12}, {'|', 13}, {'{', 14}, {'}', 15},
 };
 
-int CodeColor(char c) {
+// The span colour of each byte, -1 for a byte that is no code.
+constexpr std::array<int8_t, 256> kCodeColors = [] {
+  std::array<int8_t, 256> colors{};
+  colors.fill(-1);
   for (const MarkupCode& code : kMarkupCodes) {
-    if (code.code == c) return code.color;
+    colors[static_cast<unsigned char>(code.code)] = static_cast<int8_t>(code.color);
   }
-  return -1;
-}
+  return colors;
+}();
+
+int CodeColor(char c) { return kCodeColors[static_cast<unsigned char>(c)]; }
 
 bool IsCode(char c) { return CodeColor(c) >= 0; }
 
@@ -149,26 +156,36 @@ void ColorSpans(std::string& colorText, std::string& plainText, int foreground, 
       headLength = i;
     }
 
-    std::string inner;
-    inner.reserve(ColorLength() * 2 + (j - i));
-    AppendColor(inner, spanColor, background);
-    inner.append(colorText, i + 1, j - i - 1);
-    std::string tail;
-    tail.reserve(ColorLength() * 2 + colorText.size() - j);
-    AppendColor(tail, foreground, background);
-    tail.append(colorText, j + 1, std::string::npos);
-    if (blink) ApplyBlink(tail, foreground, background);
-    if (spanBlinks) ApplyBlink(inner, spanColor, background);
-
     next.clear();
-    next.reserve(headLength + inner.size() + tail.size() + 2 * (escape.size() + 3));
+    next.reserve(colorText.size() + 4 * ColorLength() + 2 * (escape.size() + 3));
     next.append(colorText, 0, headLength);
     next += escape;
     next += "[0m";
-    next += inner;
-    next += escape;
-    next += "[0m";
-    next += tail;
+    if (!blink && !spanBlinks) {
+      // The span and the text after it, each in its colour, straight into
+      // the next text.
+      AppendColor(next, spanColor, background);
+      next.append(colorText, i + 1, j - i - 1);
+      next += escape;
+      next += "[0m";
+      AppendColor(next, foreground, background);
+      next.append(colorText, j + 1, std::string::npos);
+    } else {
+      std::string inner;
+      inner.reserve(ColorLength() * 2 + (j - i));
+      AppendColor(inner, spanColor, background);
+      inner.append(colorText, i + 1, j - i - 1);
+      std::string tail;
+      tail.reserve(ColorLength() * 2 + colorText.size() - j);
+      AppendColor(tail, foreground, background);
+      tail.append(colorText, j + 1, std::string::npos);
+      if (blink) ApplyBlink(tail, foreground, background);
+      if (spanBlinks) ApplyBlink(inner, spanColor, background);
+      next += inner;
+      next += escape;
+      next += "[0m";
+      next += tail;
+    }
     colorText.swap(next);
     from = i + 1;
   }

@@ -182,38 +182,63 @@ void LocalScreen::ClearWindow() {
 }
 
 void LocalScreen::FillRow(int row, uint8_t attribute) {
-  for (int column = 1; column <= kColumns; ++column) Put(row, column, kBlank, attribute);
+  if (row < 1 || row > kRows) return;
+  const uint16_t blank = MakeCell(kBlank, attribute);
+  const int first = Index(row, 1);
+  bool changed = false;
+  for (int index = first; index < first + kColumns; ++index) {
+    const bool differs = cells_[index] != blank;
+    cells_[index] = blank;
+    dirty_[index] = dirty_[index] || differs;
+    changed = changed || differs;
+  }
+  anyDirty_ = anyDirty_ || changed;
 }
 
 void LocalScreen::ApplySgr() {
+  const std::string_view params(params_.data(), paramLength_);
+  // A private sequence (anything but digits and ';') changes nothing.
+  for (char c : params) {
+    if ((c < '0' || c > '9') && c != ';') return;
+  }
   // Work on the current attribute, as a DOS ANSI driver does, so colours set
   // with SetColor and by sequences combine.
-  fg_ = attribute_ & 0x07;
-  bg_ = (attribute_ >> 4) & 0x07;
-  bright_ = (attribute_ & kBrightBit) != 0;
-  blink_ = (attribute_ & kBlinkBit) != 0;
-  Params params = ParseParams(std::string_view(params_.data(), paramLength_));
-  if (params.privateMarker) return;
-  for (int i = 0; i < params.count; ++i) {
-    int value = params.Get(i, 0);
+  int fg = attribute_ & 0x07;
+  int bg = (attribute_ >> 4) & 0x07;
+  bool bright = (attribute_ & kBrightBit) != 0;
+  bool blink = (attribute_ & kBlinkBit) != 0;
+  auto apply = [&](int value) {
     if (value == 0) {
-      fg_ = 7;
-      bg_ = 0;
-      bright_ = false;
-      blink_ = false;
+      fg = 7;
+      bg = 0;
+      bright = false;
+      blink = false;
     } else if (value == 1) {
-      bright_ = true;
+      bright = true;
     } else if (value == 5) {
-      blink_ = true;
+      blink = true;
     } else if (value >= 30 && value <= 37) {
-      fg_ = kAnsiToPc[value - 30];
+      fg = kAnsiToPc[value - 30];
     } else if (value >= 40 && value <= 47) {
-      bg_ = kAnsiToPc[value - 40];
+      bg = kAnsiToPc[value - 40];
     }
     // Any other attribute is not one the door sends; it is ignored.
+  };
+  // Up to eight parameters count; an empty one is 0.
+  int value = 0;
+  int count = 0;
+  for (char c : params) {
+    if (c == ';') {
+      if (count < 8) apply(value);
+      ++count;
+      value = 0;
+    } else {
+      value = std::min(kMaxParamValue, value * 10 + (c - '0'));
+    }
   }
-  attribute_ = static_cast<uint8_t>(fg_ | (bg_ << 4) | (bright_ ? kBrightBit : 0) |
-                                    (blink_ ? kBlinkBit : 0));
+  if (count < 8) apply(value);
+  attribute_ =
+      static_cast<uint8_t>(fg | (bg << 4) | (bright ? kBrightBit : 0) | (blink ? kBlinkBit : 0));
 }
 
 void LocalScreen::RunSequence(char final) {

@@ -98,10 +98,6 @@ class LocalScreen {
   std::array<char, kMaxParams> params_{};
   size_t paramLength_ = 0;
   int trailingDigits_ = 0;  // the digits that end params_
-  bool bright_ = false;
-  bool blink_ = false;
-  int fg_ = 7;
-  int bg_ = 0;
 };
 
 }  // namespace platform
