@@ -12,6 +12,7 @@
 #include "app/parallel_view.h"
 #include "app/reader.h"
 #include "app/translations.h"
+#include "platform/shared_library.h"
 #include "runtime/conversions.h"
 #include "runtime/safe_open.h"
 #include "session/session.h"
@@ -32,6 +33,69 @@ constexpr int kBusyMilliseconds = 2000;
 // without its busy handler, where waiting could deadlock (changing the
 // journal mode, creating the tables while another node does the same).
 constexpr int kWaitStepMilliseconds = 1;
+
+constexpr const char* kSqliteLibrary = "libsqlite3.so.0";
+
+// SQLite, loaded at the first use of the bookmarks (a session that keeps
+// none never maps it): the functions the bookmarks call.
+struct SqliteApi {
+  decltype(&::sqlite3_bind_int) bind_int;
+  decltype(&::sqlite3_bind_int64) bind_int64;
+  decltype(&::sqlite3_bind_parameter_count) bind_parameter_count;
+  decltype(&::sqlite3_bind_text) bind_text;
+  decltype(&::sqlite3_busy_handler) busy_handler;
+  decltype(&::sqlite3_close) close;
+  decltype(&::sqlite3_column_int) column_int;
+  decltype(&::sqlite3_column_int64) column_int64;
+  decltype(&::sqlite3_column_text) column_text;
+  decltype(&::sqlite3_db_config) db_config;
+  decltype(&::sqlite3_errmsg) errmsg;
+  decltype(&::sqlite3_exec) exec;
+  decltype(&::sqlite3_finalize) finalize;
+  decltype(&::sqlite3_free) free;
+  decltype(&::sqlite3_get_autocommit) get_autocommit;
+  decltype(&::sqlite3_open_v2) open_v2;
+  decltype(&::sqlite3_prepare_v2) prepare_v2;
+  decltype(&::sqlite3_reset) reset;
+  decltype(&::sqlite3_sleep) sleep;
+  decltype(&::sqlite3_step) step;
+};
+
+SqliteApi g_sqlite;
+
+// Loads SQLite once; "" when it is there, else why not (said again at each
+// try, the database's failure is logged once).
+const std::string& LoadSqlite() {
+  static const std::string why = [] {
+    SqliteApi api{};
+    const std::string problem = platform::LoadLibrary(
+        kSqliteLibrary, {platform::Symbol("sqlite3_bind_int", api.bind_int),
+                         platform::Symbol("sqlite3_bind_int64", api.bind_int64),
+                         platform::Symbol("sqlite3_bind_parameter_count", api.bind_parameter_count),
+                         platform::Symbol("sqlite3_bind_text", api.bind_text),
+                         platform::Symbol("sqlite3_busy_handler", api.busy_handler),
+                         platform::Symbol("sqlite3_close", api.close),
+                         platform::Symbol("sqlite3_column_int", api.column_int),
+                         platform::Symbol("sqlite3_column_int64", api.column_int64),
+                         platform::Symbol("sqlite3_column_text", api.column_text),
+                         platform::Symbol("sqlite3_db_config", api.db_config),
+                         platform::Symbol("sqlite3_errmsg", api.errmsg),
+                         platform::Symbol("sqlite3_exec", api.exec),
+                         platform::Symbol("sqlite3_finalize", api.finalize),
+                         platform::Symbol("sqlite3_free", api.free),
+                         platform::Symbol("sqlite3_get_autocommit", api.get_autocommit),
+                         platform::Symbol("sqlite3_open_v2", api.open_v2),
+                         platform::Symbol("sqlite3_prepare_v2", api.prepare_v2),
+                         platform::Symbol("sqlite3_reset", api.reset),
+                         platform::Symbol("sqlite3_sleep", api.sleep),
+                         platform::Symbol("sqlite3_step", api.step)});
+    if (problem.empty()) g_sqlite = api;
+    return problem;
+  }();
+  return why;
+}
+
+const SqliteApi& Sql() { return g_sqlite; }
 
 bool Busy(int result) {
   const int primary = result & 0xFF;
@@ -77,22 +141,26 @@ std::string Unsuitable(const std::string& path) {
 class Database {
  public:
   explicit Database(std::string path) : path_(std::move(path)) {
+    if (const std::string& missing = LoadSqlite(); !missing.empty()) {
+      Fail("SQLite cannot be loaded (" + missing + ")");
+      return;
+    }
     if (const std::string why = Unsuitable(path_); !why.empty()) {
       Fail(why);
       return;
     }
-    if (sqlite3_open_v2(path_.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                        nullptr) != SQLITE_OK) {
+    if (Sql().open_v2(path_.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                      nullptr) != SQLITE_OK) {
       Fail("cannot be opened");
       return;
     }
-    sqlite3_busy_handler(db_, OnBusy, this);
+    Sql().busy_handler(db_, OnBusy, this);
     // Closing the last connection would otherwise copy the journal back into
     // the database under an exclusive lock that keeps every other node out,
     // with a disk sync on a busy disk: SQLite's own check-points (every
     // thousand pages, after a commit, beside the readers) do that work.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Sql().db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // WAL lets readers on other nodes go on while one node writes; the mode
     // stays with the file, so only the first session of a new database sets
     // it (while another node holds the file, the change waits and is tried
@@ -123,7 +191,9 @@ class Database {
     }
     ok_ = true;
   }
-  ~Database() { sqlite3_close(db_); }
+  ~Database() {
+    if (db_) Sql().close(db_);
+  }
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
@@ -144,7 +214,7 @@ class Database {
   /// change; false when the budget is spent.
   bool WaitForOthers() {
     if (waitedMs_ >= kBusyMilliseconds) return false;
-    sqlite3_sleep(kWaitStepMilliseconds);
+    Sql().sleep(kWaitStepMilliseconds);
     waitedMs_ += kWaitStepMilliseconds;
     return true;
   }
@@ -152,14 +222,14 @@ class Database {
   bool Run(const char* sql) {
     for (;;) {
       char* message = nullptr;
-      const int result = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+      const int result = Sql().exec(db_, sql, nullptr, nullptr, &message);
       if (result == SQLITE_OK) return true;
       if (Busy(result) && WaitForOthers()) {
-        sqlite3_free(message);
+        Sql().free(message);
         continue;
       }
-      Fail(message ? message : sqlite3_errmsg(db_));
-      sqlite3_free(message);
+      Fail(message ? message : Sql().errmsg(db_));
+      Sql().free(message);
       return false;
     }
   }
@@ -179,10 +249,10 @@ class Database {
     if (!statement) return "";
     std::string text;
     if (Step(statement) == SQLITE_ROW) {
-      const unsigned char* column = sqlite3_column_text(statement, 0);
+      const unsigned char* column = Sql().column_text(statement, 0);
       if (column) text = reinterpret_cast<const char*>(column);
     }
-    sqlite3_finalize(statement);
+    Sql().finalize(statement);
     return text;
   }
 
@@ -190,10 +260,10 @@ class Database {
   sqlite3_stmt* Prepare(const char* sql) {
     for (;;) {
       sqlite3_stmt* statement = nullptr;
-      const int result = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+      const int result = Sql().prepare_v2(db_, sql, -1, &statement, nullptr);
       if (result == SQLITE_OK) return statement;
       if (Busy(result) && WaitForOthers()) continue;
-      Fail(sqlite3_errmsg(db_));
+      Fail(Sql().errmsg(db_));
       return nullptr;
     }
   }
@@ -201,13 +271,13 @@ class Database {
   /// Steps a statement to its end or its first row; logs a failure.
   int Step(sqlite3_stmt* statement) {
     for (;;) {
-      const int result = sqlite3_step(statement);
+      const int result = Sql().step(statement);
       if (result == SQLITE_ROW || result == SQLITE_DONE) return result;
       if (Busy(result) && WaitForOthers()) {
-        sqlite3_reset(statement);
+        Sql().reset(statement);
         continue;
       }
-      Fail(sqlite3_errmsg(db_));
+      Fail(Sql().errmsg(db_));
       return result;
     }
   }
@@ -221,8 +291,7 @@ class Database {
   void Fail(const std::string& why) {
     ok_ = false;
     // A write lock must not outlive the failed change: other nodes wait for it.
-    if (db_ && !sqlite3_get_autocommit(db_))
-      sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    if (db_ && !Sql().get_autocommit(db_)) Sql().exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
     if (logged_) return;
     logged_ = true;
     // Said once a session: a database that stays unusable is tried again at
@@ -258,7 +327,7 @@ Database* Connect() {
 }
 
 void Bind(sqlite3_stmt* statement, int at, const std::string& text) {
-  sqlite3_bind_text(statement, at, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  Sql().bind_text(statement, at, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
@@ -276,10 +345,10 @@ void Save(const std::string& user, const std::string& translation, Place place) 
   if (!statement) return;
   Bind(statement, 1, user);
   Bind(statement, 2, translation);
-  sqlite3_bind_int(statement, 3, place.book);
-  sqlite3_bind_int(statement, 4, place.topLine);
+  Sql().bind_int(statement, 3, place.book);
+  Sql().bind_int(statement, 4, place.topLine);
   const bool done = db->Step(statement) == SQLITE_DONE;
-  sqlite3_finalize(statement);
+  Sql().finalize(statement);
   if (done) db->Commit();
 }
 
@@ -294,10 +363,10 @@ std::optional<Place> Find(const std::string& user, const std::string& translatio
   Bind(statement, 2, translation);
   std::optional<Place> place;
   if (db->Step(statement) == SQLITE_ROW) {
-    Place found{sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1)};
+    Place found{Sql().column_int(statement, 0), Sql().column_int(statement, 1)};
     if (found.book >= 1 && found.book <= 66 && found.topLine >= 1) place = found;
   }
-  sqlite3_finalize(statement);
+  Sql().finalize(statement);
   return place;
 }
 
@@ -312,7 +381,7 @@ void SaveTranslation(const std::string& user, const std::string& translation) {
   Bind(statement, 1, user);
   Bind(statement, 2, translation);
   const bool done = db->Step(statement) == SQLITE_DONE;
-  sqlite3_finalize(statement);
+  Sql().finalize(statement);
   if (done) db->Commit();
 }
 
@@ -325,10 +394,10 @@ std::string FindTranslation(const std::string& user) {
   Bind(statement, 1, user);
   std::string translation;
   if (db->Step(statement) == SQLITE_ROW) {
-    const unsigned char* text = sqlite3_column_text(statement, 0);
+    const unsigned char* text = Sql().column_text(statement, 0);
     if (text) translation = reinterpret_cast<const char*>(text);
   }
-  sqlite3_finalize(statement);
+  Sql().finalize(statement);
   return translation;
 }
 
@@ -346,9 +415,9 @@ void ChangePlan(const char* sql, const std::string& user, const std::string& pla
   Bind(statement, 1, user);
   Bind(statement, 2, plan);
   int at = 3;
-  for (int64_t number : numbers) sqlite3_bind_int64(statement, at++, number);
+  for (int64_t number : numbers) Sql().bind_int64(statement, at++, number);
   const bool done = db->Step(statement) == SQLITE_DONE;
-  sqlite3_finalize(statement);
+  Sql().finalize(statement);
   if (done) db->Commit();
 }
 
@@ -364,11 +433,11 @@ std::vector<std::pair<int64_t, int64_t>> PlanRows(const char* sql, const std::st
   if (!statement) return rows;
   Bind(statement, 1, user);
   Bind(statement, 2, plan);
-  if (sqlite3_bind_parameter_count(statement) >= 3) sqlite3_bind_int(statement, 3, day);
+  if (Sql().bind_parameter_count(statement) >= 3) Sql().bind_int(statement, 3, day);
   while (db->Step(statement) == SQLITE_ROW) {
-    rows.emplace_back(sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1));
+    rows.emplace_back(Sql().column_int64(statement, 0), Sql().column_int64(statement, 1));
   }
-  sqlite3_finalize(statement);
+  Sql().finalize(statement);
   return rows;
 }
 

@@ -3,6 +3,9 @@
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
+// The library is reached only through the table below: no macro may name
+// its functions or variables directly.
+#define NCURSES_NOMACROS
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -22,11 +25,117 @@
 
 #include "console/console_choice.h"
 #include "platform/cp437.h"
+#include "platform/shared_library.h"
 #include "platform/signals.h"
 
 namespace platform {
 
 namespace {
+
+// ncursesw (with the terminfo library it needs), loaded when a console is
+// first shown: a headless node never maps it. Its functions and variables
+// as the console uses them.
+constexpr const char* kCursesLibrary = "libncursesw.so.6";
+
+struct CursesApi {
+  decltype(&::tigetstr) tigetstr;
+  decltype(&::refresh) refresh;
+  decltype(&::clearok) clearok;
+  decltype(&::newterm) newterm;
+  decltype(&::set_term) set_term;
+  decltype(&::raw) raw;
+  decltype(&::noecho) noecho;
+  decltype(&::nonl) nonl;
+  decltype(&::keypad) keypad;
+  decltype(&::nodelay) nodelay;
+  decltype(&::set_escdelay) set_escdelay;
+  decltype(&::key_defined) key_defined;
+  decltype(&::define_key) define_key;
+  decltype(&::endwin) endwin;
+  decltype(&::delscreen) delscreen;
+  decltype(&::has_colors) has_colors;
+  decltype(&::start_color) start_color;
+  decltype(&::assume_default_colors) assume_default_colors;
+  decltype(&::init_pair) init_pair;
+  decltype(&::setcchar) setcchar;
+  decltype(&::mvwins_wch) mvwins_wch;
+  decltype(&::mvwadd_wch) mvwadd_wch;
+  decltype(&::wattrset) wattrset;
+  decltype(&::mvwaddnstr) mvwaddnstr;
+  decltype(&::wclrtoeol) wclrtoeol;
+  decltype(&::curs_set) curs_set;
+  decltype(&::beep) beep;
+  decltype(&::wmove) wmove;
+  decltype(&::wrefresh) wrefresh;
+  decltype(&::wget_wch) wget_wch;
+  decltype(&::unget_wch) unget_wch;
+  decltype(&::ungetch) ungetch;
+  decltype(&::def_prog_mode) def_prog_mode;
+  decltype(&::reset_prog_mode) reset_prog_mode;
+  decltype(&::flushinp) flushinp;
+  WINDOW** stdscr;
+  WINDOW** curscr;
+  int* LINES;
+  int* COLS;
+  int* COLORS;
+  int* COLOR_PAIRS;
+};
+
+CursesApi g_curses;
+
+// Loads ncursesw once; "" when it is there, else why not.
+const std::string& LoadCurses() {
+  static const std::string why = [] {
+    CursesApi api{};
+    const std::string problem =
+        LoadLibrary(kCursesLibrary, {Symbol("tigetstr", api.tigetstr),
+                                     Symbol("refresh", api.refresh),
+                                     Symbol("clearok", api.clearok),
+                                     Symbol("newterm", api.newterm),
+                                     Symbol("set_term", api.set_term),
+                                     Symbol("raw", api.raw),
+                                     Symbol("noecho", api.noecho),
+                                     Symbol("nonl", api.nonl),
+                                     Symbol("keypad", api.keypad),
+                                     Symbol("nodelay", api.nodelay),
+                                     Symbol("set_escdelay", api.set_escdelay),
+                                     Symbol("key_defined", api.key_defined),
+                                     Symbol("define_key", api.define_key),
+                                     Symbol("endwin", api.endwin),
+                                     Symbol("delscreen", api.delscreen),
+                                     Symbol("has_colors", api.has_colors),
+                                     Symbol("start_color", api.start_color),
+                                     Symbol("assume_default_colors", api.assume_default_colors),
+                                     Symbol("init_pair", api.init_pair),
+                                     Symbol("setcchar", api.setcchar),
+                                     Symbol("mvwins_wch", api.mvwins_wch),
+                                     Symbol("mvwadd_wch", api.mvwadd_wch),
+                                     Symbol("wattrset", api.wattrset),
+                                     Symbol("mvwaddnstr", api.mvwaddnstr),
+                                     Symbol("wclrtoeol", api.wclrtoeol),
+                                     Symbol("curs_set", api.curs_set),
+                                     Symbol("beep", api.beep),
+                                     Symbol("wmove", api.wmove),
+                                     Symbol("wrefresh", api.wrefresh),
+                                     Symbol("wget_wch", api.wget_wch),
+                                     Symbol("unget_wch", api.unget_wch),
+                                     Symbol("ungetch", api.ungetch),
+                                     Symbol("def_prog_mode", api.def_prog_mode),
+                                     Symbol("reset_prog_mode", api.reset_prog_mode),
+                                     Symbol("flushinp", api.flushinp),
+                                     Symbol("stdscr", api.stdscr),
+                                     Symbol("curscr", api.curscr),
+                                     Symbol("LINES", api.LINES),
+                                     Symbol("COLS", api.COLS),
+                                     Symbol("COLORS", api.COLORS),
+                                     Symbol("COLOR_PAIRS", api.COLOR_PAIRS)});
+    if (problem.empty()) g_curses = api;
+    return problem;
+  }();
+  return why;
+}
+
+const CursesApi& Nc() { return g_curses; }
 
 struct KeyEntry {
   int code;
@@ -175,16 +284,16 @@ class DrawingScope {
 // never switches again; the first drawing then clears the main screen.
 namespace {
 void StayOnTheMainScreen(int fd) {
-  char* enter = tigetstr("smcup");
-  char* exit = tigetstr("rmcup");
+  char* enter = Nc().tigetstr("smcup");
+  char* exit = Nc().tigetstr("rmcup");
   const bool present = exit != nullptr && exit != reinterpret_cast<char*>(-1) && *exit != '\0';
   if (present) {
-    refresh();
+    Nc().refresh();
     const std::string back = exit;
     ssize_t ignored = ::write(fd, back.data(), back.size());
     (void)ignored;
     *exit = '\0';
-    clearok(curscr, TRUE);
+    Nc().clearok(*Nc().curscr, TRUE);
   }
   if (enter != nullptr && enter != reinterpret_cast<char*>(-1)) *enter = '\0';
 }
@@ -201,13 +310,18 @@ bool Console::Start(const std::string& device) {
     ::close(fd);
     return false;
   }
+  if (const std::string& missing = LoadCurses(); !missing.empty()) {
+    ::close(fd);
+    problem_ = "ncurses cannot be loaded (" + missing + "): no console is shown";
+    return false;
+  }
   FILE* file = ::fdopen(fd, "r+");
   if (file == nullptr) {
     ::close(fd);
     return false;
   }
   UseUtf8Characters();
-  SCREEN* screen = newterm(nullptr, file, file);
+  SCREEN* screen = Nc().newterm(nullptr, file, file);
   if (screen == nullptr) {
     std::fclose(file);
     return false;
@@ -217,16 +331,16 @@ bool Console::Start(const std::string& device) {
   fd_ = fd;
   // The terminal itself, also when it was opened as /dev/tty.
   device_ = TerminalDeviceOfFd(fd);
-  set_term(screen);
+  Nc().set_term(screen);
   StayOnTheMainScreen(fd);
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  set_escdelay(25);
+  Nc().raw();
+  Nc().noecho();
+  Nc().nonl();
+  Nc().keypad(*Nc().stdscr, TRUE);
+  Nc().nodelay(*Nc().stdscr, TRUE);
+  Nc().set_escdelay(25);
   for (const KeyEntry& entry : kExtraSequences) {
-    if (key_defined(entry.bios) == 0) define_key(entry.bios, entry.code);
+    if (Nc().key_defined(entry.bios) == 0) Nc().define_key(entry.bios, entry.code);
   }
   SetUpColours();
   if (g_devNull < 0) g_devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -239,8 +353,8 @@ bool Console::Start(const std::string& device) {
 
 void Console::Stop() {
   if (screen_ == nullptr) return;
-  endwin();
-  delscreen(screen_);
+  Nc().endwin();
+  Nc().delscreen(screen_);
   std::fclose(static_cast<FILE*>(file_));
   screen_ = nullptr;
   file_ = nullptr;
@@ -252,27 +366,27 @@ void Console::Stop() {
 void Console::SetUpColours() {
   colours_ = false;
   sixteenColours_ = false;
-  if (!has_colors() || start_color() != OK) return;
+  if (!Nc().has_colors() || Nc().start_color() != OK) return;
   // Pair fg * 8 + bg: with 16 colours the bright foregrounds are their own
   // colours, else they are the dark ones drawn bold. Pair 0 cannot be
   // redefined, so it is made black on black through the default colours;
   // that way an 8-colour terminal's 64 pairs cover all 64 combinations.
-  sixteenColours_ = COLORS >= 16 && COLOR_PAIRS >= 16 * 8;
+  sixteenColours_ = *Nc().COLORS >= 16 && *Nc().COLOR_PAIRS >= 16 * 8;
   int foregrounds = sixteenColours_ ? 16 : 8;
-  if (COLOR_PAIRS < foregrounds * 8) return;
-  if (assume_default_colors(kCursesColour[0], kCursesColour[0]) != OK) return;
+  if (*Nc().COLOR_PAIRS < foregrounds * 8) return;
+  if (Nc().assume_default_colors(kCursesColour[0], kCursesColour[0]) != OK) return;
   for (int fg = 0; fg < foregrounds; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
       if (fg == 0 && bg == 0) continue;
       short curses = static_cast<short>(kCursesColour[fg % 8] + (fg >= 8 ? 8 : 0));
-      init_pair(static_cast<short>(fg * 8 + bg), curses, kCursesColour[bg]);
+      Nc().init_pair(static_cast<short>(fg * 8 + bg), curses, kCursesColour[bg]);
     }
   }
   colours_ = true;
 }
 
 void Console::DrawCell(const LocalScreen& screen, int row, int column) {
-  if (row > LINES || column > COLS) return;  // a small terminal shows what fits
+  if (row > *Nc().LINES || column > *Nc().COLS) return;  // a small terminal shows what fits
   uint8_t ch = screen.CharAt(row, column);
   uint8_t attribute = screen.AttrAt(row, column);
   int fg = attribute & 0x0F;
@@ -292,11 +406,11 @@ void Console::DrawCell(const LocalScreen& screen, int row, int column) {
   }
   wchar_t glyph[2] = {ch == 0 ? L' ' : static_cast<wchar_t>(kCp437ToUnicode[ch]), L'\0'};
   cchar_t cell;
-  setcchar(&cell, glyph, attrs, pair, nullptr);
-  if (row == LINES && column == COLS) {
-    mvwins_wch(stdscr, row - 1, column - 1, &cell);  // adding there would scroll
+  Nc().setcchar(&cell, glyph, attrs, pair, nullptr);
+  if (row == *Nc().LINES && column == *Nc().COLS) {
+    Nc().mvwins_wch(*Nc().stdscr, row - 1, column - 1, &cell);  // adding there would scroll
   } else {
-    mvwadd_wch(stdscr, row - 1, column - 1, &cell);
+    Nc().mvwadd_wch(*Nc().stdscr, row - 1, column - 1, &cell);
   }
 }
 
@@ -305,15 +419,15 @@ void Console::Present(LocalScreen& screen) {
     screen.MarkPresented();  // kept but not shown
     return;
   }
-  set_term(screen_);
+  Nc().set_term(screen_);
   DrawingScope drawing(fd_);
   Pump();  // notices a resize before drawing
   bool changed = redrawAll_ || screen.AnyDirty();
   if (changed) {
-    if (redrawAll_ && !note_.empty() && LINES > LocalScreen::kRows) {
-      wattrset(stdscr, A_NORMAL);
-      mvwaddnstr(stdscr, LocalScreen::kRows, 0, note_.c_str(), COLS);
-      wclrtoeol(stdscr);
+    if (redrawAll_ && !note_.empty() && *Nc().LINES > LocalScreen::kRows) {
+      Nc().wattrset(*Nc().stdscr, A_NORMAL);
+      Nc().mvwaddnstr(*Nc().stdscr, LocalScreen::kRows, 0, note_.c_str(), *Nc().COLS);
+      Nc().wclrtoeol(*Nc().stdscr);
     }
     for (int row = 1; row <= LocalScreen::kRows; ++row) {
       for (int column = 1; column <= LocalScreen::kColumns; ++column) {
@@ -325,7 +439,7 @@ void Console::Present(LocalScreen& screen) {
   }
   int shown = screen.CursorVisible() ? 1 : 0;
   if (shown != cursorShown_) {
-    curs_set(shown);
+    Nc().curs_set(shown);
     cursorShown_ = shown;
     changed = true;
   }
@@ -337,20 +451,20 @@ void Console::Present(LocalScreen& screen) {
   // The local speaker: one beep however many bells came since the last look.
   if (screen.Bells() != bells_) {
     bells_ = screen.Bells();
-    beep();
+    Nc().beep();
   }
   if (!changed) return;
-  wmove(stdscr, cursorRow_ - 1, cursorColumn_ - 1);
-  wrefresh(stdscr);
+  Nc().wmove(*Nc().stdscr, cursorRow_ - 1, cursorColumn_ - 1);
+  Nc().wrefresh(*Nc().stdscr);
 }
 
 void Console::Pump() {
   for (;;) {
     wint_t code;
-    int kind = wget_wch(stdscr, &code);
+    int kind = Nc().wget_wch(*Nc().stdscr, &code);
     if (kind == ERR) return;
     if (kind == KEY_CODE_YES && code == KEY_RESIZE) {
-      clearok(curscr, TRUE);
+      Nc().clearok(*Nc().curscr, TRUE);
       redrawAll_ = true;
       continue;
     }
@@ -372,7 +486,7 @@ void Console::DecodeEscape() {
   // What follows ESC is already in ncurses' buffer when the terminal sent it
   // as one sequence (within the escape delay); a key typed later is not.
   wint_t next;
-  int kind = wget_wch(stdscr, &next);
+  int kind = Nc().wget_wch(*Nc().stdscr, &next);
   if (kind == ERR) {
     keys_.push_back("\x1b");
     return;
@@ -381,10 +495,10 @@ void Console::DecodeEscape() {
     // A sequence ncurses does not know: dropped whole, so that its letters
     // never arrive as typed keys. ESC O alone is Alt-O.
     wint_t byte;
-    int byteKind = wget_wch(stdscr, &byte);
+    int byteKind = Nc().wget_wch(*Nc().stdscr, &byte);
     if (byteKind == ERR && next == 'O') keys_.push_back(BiosAltKeyFor('o'));
     while (byteKind == OK && next == '[' && !(byte >= 0x40 && byte <= 0x7E)) {
-      byteKind = wget_wch(stdscr, &byte);
+      byteKind = Nc().wget_wch(*Nc().stdscr, &byte);
     }
     return;
   }
@@ -395,15 +509,15 @@ void Console::DecodeEscape() {
   }
   keys_.push_back("\x1b");
   if (kind == OK) {
-    unget_wch(static_cast<wchar_t>(next));
+    Nc().unget_wch(static_cast<wchar_t>(next));
   } else {
-    ungetch(static_cast<int>(next));
+    Nc().ungetch(static_cast<int>(next));
   }
 }
 
 std::string Console::ReadKey() {
   if (screen_ == nullptr) return "";
-  set_term(screen_);
+  Nc().set_term(screen_);
   if (keys_.empty()) Pump();
   if (keys_.empty()) return "";
   std::string key = keys_.front();
@@ -413,7 +527,7 @@ std::string Console::ReadKey() {
 
 bool Console::KeyWaiting() {
   if (screen_ == nullptr) return false;
-  set_term(screen_);
+  Nc().set_term(screen_);
   if (keys_.empty()) Pump();
   return !keys_.empty();
 }
@@ -468,13 +582,13 @@ void WaitForShell(pid_t child) {
 
 bool Console::RunShell(const std::string& shell) {
   if (screen_ == nullptr) return false;
-  set_term(screen_);
-  def_prog_mode();
-  endwin();
+  Nc().set_term(screen_);
+  Nc().def_prog_mode();
+  Nc().endwin();
   // The child reports a failed exec through a pipe that closes on success.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
-    reset_prog_mode();
+    Nc().reset_prog_mode();
     return false;
   }
   // As system() does: keyboard signals reach the shell, not the door.
@@ -520,12 +634,12 @@ bool Console::RunShell(const std::string& shell) {
     ::tcsetpgrp(fd_, ::getpgrp());
     ::sigaction(SIGTTOU, &oldTtou, nullptr);
   }
-  reset_prog_mode();
-  clearok(curscr, TRUE);
+  Nc().reset_prog_mode();
+  Nc().clearok(*Nc().curscr, TRUE);
   redrawAll_ = true;
   cursorShown_ = -1;
   keys_.clear();
-  flushinp();  // keys typed into the shell are not the door's
+  Nc().flushinp();  // keys typed into the shell are not the door's
   return started;
 }
 

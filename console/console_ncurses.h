@@ -31,6 +31,9 @@ class Console {
   /// Starts on `device` (a terminal path, e.g. "/dev/tty"); false and
   /// headless when it is no terminal or ncurses cannot drive it.
   bool Start(const std::string& device);
+  /// Why a terminal was there but no console could be shown on it (ncurses
+  /// cannot be loaded); "" when nothing went wrong that way.
+  const std::string& Problem() const { return problem_; }
   /// Gives the terminal back as it was and becomes headless.
   void Stop();
   bool Shown() const { return screen_ != nullptr; }
@@ -82,6 +85,7 @@ class Console {
   std::deque<std::string> keys_;
   int passedControl_ = -1;
   std::string note_;
+  std::string problem_;
 };
 
 }  // namespace platform

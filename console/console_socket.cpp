@@ -591,7 +591,9 @@ int Attach(const std::string& folder, int node) {
   ::send(fd, "A", 1, MSG_NOSIGNAL);
   Console console;
   if (!console.Start("/dev/tty")) {
-    std::fprintf(stderr, "lampwright console: needs a terminal to attach to\n");
+    std::fprintf(
+        stderr, "lampwright console: %s\n",
+        console.Problem().empty() ? "needs a terminal to attach to" : console.Problem().c_str());
     ::close(fd);
     return 1;
   }

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console_choice.h"
@@ -300,6 +301,7 @@ class LinuxSystem : public System {
   }
 
   bool RemoteConsole() override { return server_.Attached(); }
+  std::string TakeConsoleTrouble() override { return std::exchange(consoleTrouble_, ""); }
 
   bool RunShell() override {
     EnsureConsole();
@@ -355,7 +357,7 @@ class LinuxSystem : public System {
     if (consoleDecided_) return;
     consoleDecided_ = true;
     std::string device = ChooseConsoleTerminal(GetEnv("LAMPWRIGHT_CONSOLE"), caller_);
-    if (!device.empty()) console_.Start(device);
+    if (!device.empty() && !console_.Start(device)) consoleTrouble_ = console_.Problem();
   }
 
   // Adds what every wait watches besides the caller and the keyboard: the
@@ -402,6 +404,7 @@ class LinuxSystem : public System {
   bool pendingSeen_ = false;
   const int spreadMs_ = SpreadMs();
   bool consoleDecided_ = false;
+  std::string consoleTrouble_;  // said once in the session log
   CallerConnection caller_;
 };
 

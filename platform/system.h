@@ -72,6 +72,9 @@ class System {
   }
   /// Whether a console is attached through the node's console socket.
   virtual bool RemoteConsole() { return false; }
+  /// Why the console the sysop asked for is not shown (ncurses cannot be
+  /// loaded), once: "" when there is nothing new to say.
+  virtual std::string TakeConsoleTrouble() { return ""; }
 
   /// Says the session is LOCAL: the sysop at the keyboard and no caller, so
   /// the console may go to the controlling terminal. Until then the session

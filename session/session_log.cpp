@@ -92,6 +92,9 @@ void Append(const std::string& path, const std::string& line) {
 
 void Write(const std::string& text) {
   platform::System& system = platform::Current();
+  // A console the sysop asked for and cannot have is said before the next
+  // line, once.
+  if (const std::string trouble = system.TakeConsoleTrouble(); !trouble.empty()) Write(trouble);
   // Whatever came from outside (a caller's name, a path) is made visible
   // byte for byte: nothing in the log can move a sysop's terminal.
   // The node of "-N" holds from the first line on, also before (or without)

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -22,6 +23,7 @@ using e2e::CallerTerminal;
 using e2e::DoorRun;
 using e2e::DoorRunOptions;
 using e2e::kMenuPrompt;
+using e2e::kViewerPrompt;
 using e2e::WriteBackFaults;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -127,6 +129,43 @@ TEST(LocalConsole, IsTheTerminalTheSysopStartedItFrom) {
   EXPECT_TRUE(console.WaitForText(kStatusHelp)) << console.Screen();
   console.Send("E\r");
   EXPECT_EQ(door.Wait(seconds(10)), 0) << console.Screen();
+}
+
+// ncurses and SQLite are loaded at their first use. Where neither can be
+// (here broken copies come first in the loader's path), the session goes on
+// without a console and without bookmarks, and the log says so once each.
+TEST(LibrariesLoadedWhenFirstNeeded, ASessionGoesOnWithoutThem) {
+  DoorRunOptions options;
+  options.console = true;
+  DoorRun run(options);
+  const std::string libraries = run.Dir().Path() + "/libraries";
+  std::filesystem::create_directories(libraries);
+  for (const char* name : {"libncursesw.so.6", "libsqlite3.so.0"}) {
+    run.Dir().WriteFile(std::string("libraries/") + name, "not a library");
+  }
+  run.Environment()["LD_LIBRARY_PATH"] = libraries;
+  run.Environment()["LAMPWRIGHT_CONSOLE"] = run.Console().SlavePath();
+  ASSERT_TRUE(Started(run));
+  CallerTerminal& caller = run.Caller();
+  for (int round = 0; round < 2; ++round) {
+    // Leaving a book saves its place: the bookmarks' first use.
+    caller.Send("1\r");
+    ASSERT_TRUE(run.WaitForPrompt(kViewerPrompt)) << run.Diagnostics();
+    caller.Send("q");
+    ASSERT_TRUE(run.WaitForPrompt(kMenuPrompt)) << run.Diagnostics();
+  }
+  caller.Send("E\r");
+  EXPECT_EQ(run.WaitForExit(seconds(10)), 0) << run.Diagnostics();
+  EXPECT_FALSE(run.Console().ScreenHas("Exit Door")) << run.Console().Screen();
+  const std::string log = run.Dir().ReadFile("lampwright.log");
+  auto count = [&log](const std::string& text) {
+    int found = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count("ncurses cannot be loaded"), 1) << log;
+  EXPECT_EQ(count("SQLite cannot be loaded"), 1) << log;
+  EXPECT_EQ(WriteBackFaults(run), "");
 }
 
 }  // namespace

@@ -30,12 +30,12 @@ done
 [ ! -e "$scratch/tree/etc" ] || fail "cmake --install wrote the package's /etc files"
 
 # cpack -G DEB: the same files and the service's, the libraries' packages as
-# dependencies.
+# dependencies (also those of the libraries opened at their first use).
 (cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null 2>&1) ||
   (cd "$build" && cpack -G DEB -B "$scratch/package") || fail "cpack -G DEB"
 deb=$(ls "$scratch"/package/lampwright_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libncursesw6 libinih1 libc6; do
+for library in libncursesw6 libtinfo6 libsqlite3-0 libinih1 libc6; do
   [[ $depends == *"$library"* ]] || fail "the package does not depend on $library: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
