@@ -1,6 +1,7 @@
 #include "platform/local_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -196,6 +197,30 @@ void LocalScreen::FillRow(int row, uint8_t attribute) {
 }
 
 void LocalScreen::ApplySgr() {
+  // The door sends the same few colour sequences again and again: their last
+  // results are kept by parameters and the attribute they applied to.
+  uint64_t packed = 0;
+  const bool memorable = paramLength_ <= sizeof packed;
+  if (memorable) {
+    std::memcpy(&packed, params_.data(), paramLength_);
+    for (const SgrResult& result : sgrResults_) {
+      if (result.known && result.params == packed && result.length == paramLength_ &&
+          result.before == attribute_) {
+        attribute_ = result.after;
+        return;
+      }
+    }
+  }
+  const uint8_t before = attribute_;
+  ApplySgrParams();
+  if (memorable) {
+    sgrResults_[nextSgrResult_] = {packed, static_cast<uint8_t>(paramLength_), before, attribute_,
+                                   true};
+    nextSgrResult_ = (nextSgrResult_ + 1) % sgrResults_.size();
+  }
+}
+
+void LocalScreen::ApplySgrParams() {
   const std::string_view params(params_.data(), paramLength_);
   // A private sequence (anything but digits and ';') changes nothing.
   for (char c : params) {

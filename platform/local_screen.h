@@ -73,6 +73,7 @@ class LocalScreen {
   void LineFeed();
   void ScrollWindow();
   void ApplySgr();
+  void ApplySgrParams();
   void RunSequence(char final);
   size_t WriteRun(std::string_view bytes, size_t at);
   size_t ReadSequence(std::string_view bytes, size_t at);
@@ -98,6 +99,16 @@ class LocalScreen {
   std::array<char, kMaxParams> params_{};
   size_t paramLength_ = 0;
   int trailingDigits_ = 0;  // the digits that end params_
+  // Colour sequences of up to eight parameter bytes already applied.
+  struct SgrResult {
+    uint64_t params = 0;
+    uint8_t length = 0;
+    uint8_t before = 0;
+    uint8_t after = 0;
+    bool known = false;
+  };
+  std::array<SgrResult, 4> sgrResults_{};
+  size_t nextSgrResult_ = 0;
 };
 
 }  // namespace platform
