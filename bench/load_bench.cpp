@@ -15,15 +15,17 @@
 // Prints one table (Markdown) on standard output; exits 1 when a figure
 // misses its limit.
 //   - a crowd of 1,000 sessions idle at the catalogue beside as many
-//     programs that only wait for a key on their ptys: the CPU of each crowd,
-//     and the doors' wake-ups (the run count of /proc/<pid>/schedstat, which
-//     the machine's load does not change) per session per minute;
+//     programs that only wait for a key on their ptys and as many that write
+//     the catalogue's bytes every 90 s, as the catalogue redraws itself: the
+//     CPU of each crowd, and the doors' wake-ups (the run count of
+//     /proc/<pid>/schedstat, which the machine's load does not change) per
+//     session per minute;
 //   - the fifty leaving their book at once (each saving its bookmark), until
 //     all of them are back at the catalogue;
 //   - one session's page down: write calls (syscw of /proc/<pid>/io) and CPU
 //     against a program that writes the same bytes in one write, both sent
 //     the same keys at the same pace; its start-up against a program that
-//     only starts and writes a byte.
+//     only starts and writes a byte, the two starting in turns.
 // Usage: load_bench DOOR_BINARY BOOKS_DIR [sessions] [idle_seconds] [rounds]
 //        [crowd]
 // (defaults 50 sessions, 10 s idle, 20 rounds of each single-session key,
@@ -35,9 +37,11 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -326,6 +330,28 @@ pid_t StartOneWriter(Session& s, const std::string& bytes) {
   return pid;
 }
 
+// What an idle catalogue cannot do without: a process that writes the
+// catalogue's bytes on its pty every `periodMs` (the catalogue redraws itself
+// after its question's 90 s) and else sleeps; forked, so nothing else runs.
+pid_t StartTimedWriter(Session& s, const std::string& bytes, int periodMs) {
+  OpenPty(s);
+  s.received.clear();
+  const pid_t pid = fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (;;) {
+      next.tv_sec += periodMs / 1000;
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+      }
+      if (write(s.slave, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) break;
+    }
+    _exit(0);
+  }
+  return pid;
+}
+
 // The limit of a start: a process that execs and writes one byte to its pty.
 double TrivialStartMs(Session& s) {
   OpenPty(s);
@@ -442,12 +468,16 @@ int main(int argc, char** argv) {
   const uintmax_t psalmsRecords = fs::file_size(books / std::to_string(kPsalms)) / 80;
 
   // --- A crowd idle at the catalogue, beside programs that only wait -------
-  double crowdPercent = 0, waitersPercent = 0, wakeUpsPerMinute = 0, crowdWall = 0;
+  double crowdPercent = 0, waitersPercent = 0, redrawersPercent = 0, wakeUpsPerMinute = 0,
+         crowdWall = 0;
+  size_t crowd0Bytes = 0;  // the catalogue as the first of the crowd received it
   if (crowdSize > 0) {
     std::vector<Session> crowd(static_cast<size_t>(crowdSize));
     std::vector<Session> waiters(static_cast<size_t>(crowdSize));
+    std::vector<Session> redrawers(static_cast<size_t>(crowdSize));
     std::vector<Session*> members;
-    std::vector<pid_t> waiterPids;
+    std::vector<Session*> pumped;  // the crowd and the redrawers, whose ptys are read
+    std::vector<pid_t> waiterPids, redrawerPids;
     for (int i = 0; i < crowdSize; ++i) {
       crowd[i].node = i + 1;
       Prepare(crowd[i], root / "crowd", books);
@@ -467,7 +497,15 @@ int main(int argc, char** argv) {
       }
       reachedAll = WaitAll(
           batch, [](const Session& s) { return s.answered && s.Has(kCatalogueEnd); }, 60);
+      // Beside each door, a program that writes the same catalogue as often.
+      if (crowd0Bytes == 0) crowd0Bytes = crowd[0].received.size();
+      const std::string catalogue = crowd[0].received.substr(0, crowd0Bytes);
+      for (int j = i; j < std::min(crowdSize, i + 50) && reachedAll; ++j) {
+        redrawerPids.push_back(StartTimedWriter(redrawers[j], catalogue, 90000));
+        pumped.push_back(&redrawers[j]);
+      }
     }
+    pumped.insert(pumped.end(), members.begin(), members.end());
     if (!reachedAll) {
       int reached = 0;
       const Session* stuck = nullptr;
@@ -485,28 +523,35 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "load_bench: a crowd of %d at the catalogue\n", crowdSize);
     // Measured once every session is past the idle port reset's moments (50
     // to 55 and 110 to 115 s without a key), which wake a session a few
-    // times each, and before the first ends by inactivity (301 s).
-    while (Ms(Clock::now() - lastStart) < 116000) Pump(members, 200);
-    std::vector<Cpu> doorsBefore, waitersBefore;
+    // times each, and before the first ends by inactivity (301 s); a window
+    // of 90 s or more holds every session's redraw of the catalogue once.
+    while (Ms(Clock::now() - lastStart) < 116000) Pump(pumped, 200);
+    std::vector<Cpu> doorsBefore, waitersBefore, redrawersBefore;
     for (Session* s : members) doorsBefore.push_back(CpuOf(s->pid));
     for (pid_t pid : waiterPids) waitersBefore.push_back(CpuOf(pid));
+    for (pid_t pid : redrawerPids) redrawersBefore.push_back(CpuOf(pid));
     const Clock::time_point from = Clock::now();
-    while (Ms(Clock::now() - from) < idleSeconds * 1000.0) Pump(members, 200);
+    while (Ms(Clock::now() - from) < idleSeconds * 1000.0) Pump(pumped, 200);
     crowdWall = Ms(Clock::now() - from) / 1000.0;
-    long long doorNs = 0, doorRuns = 0, waiterNs = 0;
+    long long doorNs = 0, doorRuns = 0, waiterNs = 0, redrawerNs = 0;
     for (size_t i = 0; i < members.size(); ++i) {
       const Cpu after = CpuOf(members[i]->pid);
       doorNs += after.ns - doorsBefore[i].ns;
       doorRuns += after.runs - doorsBefore[i].runs;
       waiterNs += CpuOf(waiterPids[i]).ns - waitersBefore[i].ns;
+      redrawerNs += CpuOf(redrawerPids[i]).ns - redrawersBefore[i].ns;
     }
     crowdPercent = 100.0 * static_cast<double>(doorNs) / 1e9 / crowdWall;
     waitersPercent = 100.0 * static_cast<double>(waiterNs) / 1e9 / crowdWall;
+    redrawersPercent = 100.0 * static_cast<double>(redrawerNs) / 1e9 / crowdWall;
     wakeUpsPerMinute = static_cast<double>(doorRuns) / crowdSize / (crowdWall / 60.0);
     for (size_t i = 0; i < waiters.size(); ++i) {
       kill(waiterPids[i], SIGKILL);
       waitpid(waiterPids[i], nullptr, 0);
       ClosePty(waiters[i]);
+      kill(redrawerPids[i], SIGKILL);
+      waitpid(redrawerPids[i], nullptr, 0);
+      ClosePty(redrawers[i]);
     }
     Stop(members, false);
     std::fprintf(stderr, "load_bench: the crowd ended\n");
@@ -615,8 +660,12 @@ int main(int argc, char** argv) {
   // --- One session alone --------------------------------------------------
   Session& one = all[0];
   std::vector<Session*> alone = {&one};
-  Figures startOne, catalogueOne;
+  // The door's starts and the trivial program's take turns, so both meet
+  // the machine as it is at that moment (a door's exit syncs its drop file
+  // to disk just before the next start).
+  Figures startOne, catalogueOne, trivialStart;
   for (int round = 0; round < 10; ++round) {
+    trivialStart.ms.push_back(TrivialStartMs(all[1]));
     Start(one, door);
     if (!WaitAll(alone, [](const Session& s) { return s.answered && s.Has(kCatalogueEnd); })) {
       Fail("the single session did not reach the catalogue");
@@ -626,9 +675,6 @@ int main(int argc, char** argv) {
     WaitQuiet(alone, 50);
     if (round < 9) Stop(alone, false);
   }
-
-  Figures trivialStart;
-  for (int round = 0; round < 10; ++round) trivialStart.ms.push_back(TrivialStartMs(all[1]));
 
   Figures choice, pageDown, search;
   for (int round = 0; round < rounds; ++round) {
@@ -706,7 +752,9 @@ int main(int argc, char** argv) {
            wakeUpsPerMinute <= 3.0);
     AddRow(c + " sessions idle at the catalogue, CPU (schedstat)",
            Format("%.4f %% of one core; %.4f %% for as many programs that only wait", crowdPercent,
-                  waitersPercent),
+                  waitersPercent) +
+               Format(", %.4f %% for as many that write the catalogue's %.0f bytes every 90 s",
+                      redrawersPercent, static_cast<double>(crowd0Bytes)),
            "< 0.1 %", crowdPercent < 0.1);
   }
   AddRow(n + " sessions leaving their book at once (a bookmark saved each), until all are back "

@@ -20,7 +20,7 @@ mkdir -p results
 table=$(mktemp)
 trap 'rm -f "$table"' EXIT
 status=0
-"$build/bench/load_bench" "$build/lampwright" "$build/books" "${1:-50}" "${2:-60}" "${3:-20}" \
+"$build/bench/load_bench" "$build/lampwright" "$build/books" "${1:-50}" "${2:-90}" "${3:-20}" \
   "${4:-1000}" >"$table" ||
   status=$?
 [ "$status" -le 1 ] || exit "$status"  # 2: the benchmark itself failed
