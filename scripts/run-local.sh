@@ -7,7 +7,13 @@ scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 scripts/make-books.sh build
-# The shipped reading plan, where a door's directory keeps its own.
-mkdir -p build/books/plans && cp build/plans/one-year.plan build/books/plans/
-cd build/books
+# The session runs in a door directory of its own, build/local, with links to
+# the book files and the shipped reading plan, so what it keeps (its log, its
+# bookmarks) never mixes with the generated books the tests copy.
+mkdir -p build/local/plans
+for file in build/books/[0-9]* build/books/lampwright.idx build/books/lampwright.sdx; do
+  ln -sfn "../books/${file##*/}" "build/local/${file##*/}"
+done
+ln -sfn ../../plans/one-year.plan build/local/plans/one-year.plan
+cd build/local
 exec ../lampwright LOCAL

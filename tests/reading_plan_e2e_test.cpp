@@ -38,8 +38,7 @@ class ReadingPlan : public ::testing::Test {
     options.environment["FAKETIME"] = "@" + date + " 10:00:00";
     options.bookLines = 0;
     auto run = std::make_unique<DoorRun>(options);
-    fs::copy(LAMPWRIGHT_BOOKS_DIR, run->Dir().Path(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (!run->Dir().CopyKingJamesSet()) ADD_FAILURE() << "no King James set to copy";
     fs::create_directories(run->Dir().PathOf("plans"));
     fs::copy_file(fs::path(LAMPWRIGHT_PLANS_DIR) / "one-year.plan",
                   run->Dir().PathOf("plans/one-year.plan"));
