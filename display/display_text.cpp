@@ -91,20 +91,17 @@ void AppendColor(std::string& out, int foreground, int background) {
 
 size_t ColorLength() { return EscapeText().size() + 9; }
 
-// The blink rule for a part that starts with the colour sequence of `color`:
-// a bright colour gets its sequence twice, the second with intensity 5, so
-// the bright set by the first stays; a normal one gets 5 in place of its 0.
-void ApplyBlink(std::string& part, int color, int background) {
-  size_t digit = EscapeText().size() + 1;  // the intensity digit after "ESC ["
-  if (color > 7) {
-    std::string twice;
-    twice.reserve(part.size() + ColorLength());
-    AppendColor(twice, color, background);
-    twice += part;
-    part.swap(twice);
-    digit += ColorLength();
-  }
-  if (digit < part.size()) part[digit] = '5';
+// Appends `color`'s sequence and `count` characters of `text` from `from`;
+// blinking, the sequence's intensity digit becomes 5, and a bright colour's
+// sequence goes twice (the first keeps the brightness that the blink
+// digit replaces in the second).
+void AppendPart(std::string& out, int color, int background, bool blinks, const std::string& text,
+                size_t from, size_t count = std::string::npos) {
+  if (blinks && color > 7) AppendColor(out, color, background);
+  const size_t digit = out.size() + EscapeText().size() + 1;  // after "ESC ["
+  AppendColor(out, color, background);
+  out.append(text, from, count);
+  if (blinks && digit < out.size()) out[digit] = '5';
 }
 
 void EraseFirst(std::string& text, char c) {
@@ -161,31 +158,10 @@ void ColorSpans(std::string& colorText, std::string& plainText, int foreground, 
     next.append(colorText, 0, headLength);
     next += escape;
     next += "[0m";
-    if (!blink && !spanBlinks) {
-      // The span and the text after it, each in its colour, straight into
-      // the next text.
-      AppendColor(next, spanColor, background);
-      next.append(colorText, i + 1, j - i - 1);
-      next += escape;
-      next += "[0m";
-      AppendColor(next, foreground, background);
-      next.append(colorText, j + 1, std::string::npos);
-    } else {
-      std::string inner;
-      inner.reserve(ColorLength() * 2 + (j - i));
-      AppendColor(inner, spanColor, background);
-      inner.append(colorText, i + 1, j - i - 1);
-      std::string tail;
-      tail.reserve(ColorLength() * 2 + colorText.size() - j);
-      AppendColor(tail, foreground, background);
-      tail.append(colorText, j + 1, std::string::npos);
-      if (blink) ApplyBlink(tail, foreground, background);
-      if (spanBlinks) ApplyBlink(inner, spanColor, background);
-      next += inner;
-      next += escape;
-      next += "[0m";
-      next += tail;
-    }
+    AppendPart(next, spanColor, background, spanBlinks, colorText, i + 1, j - i - 1);
+    next += escape;
+    next += "[0m";
+    AppendPart(next, foreground, background, blink != 0, colorText, j + 1);
     colorText.swap(next);
     from = i + 1;
   }
@@ -247,9 +223,7 @@ void DisplayText(const std::string& text, int foreground, int background, int bl
   if (!asItIs) {
     plainText = caseMode == 1 ? ToUpper(text) : caseMode == -1 ? ToLower(text) : text;
     colorText.reserve(plainText.size() + 4 * ColorLength());
-    AppendColor(colorText, foreground, background);
-    colorText += plainText;
-    if (blink) ApplyBlink(colorText, foreground, background);
+    AppendPart(colorText, foreground, background, blink != 0, plainText, 0);
   }
   const std::string& shown = asItIs ? text : plainText;
 
