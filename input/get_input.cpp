@@ -497,8 +497,8 @@ std::string PollKey() {
 void WaitSecondsOrTyping(int seconds) {
   platform::System& system = platform::Current();
   system.Present();
-  // The door's seconds of waiting are 18 ticks, as WaitSecondsOrKey counts them.
-  const uint32_t end = system.Ticks() + 18u * static_cast<uint32_t>(std::max(seconds, 0));
+  const uint32_t end =
+      system.Ticks() + static_cast<uint32_t>(kTicksPerWaitSecond * std::max(seconds, 0));
   for (;;) {
     if (system.KeyWaiting()) return;
     if (DoorSession.localMode == 0 && CallerHasTyped()) return;

@@ -4,8 +4,6 @@
 
 namespace {
 
-// One second of the door's waits is 18 BIOS ticks (about 0.99 s).
-constexpr int kTicksPerWaitSecond = 18;
 constexpr int32_t kSecondsPerDay = 86400;
 
 }  // namespace

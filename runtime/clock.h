@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+/// One second of the door's waits is 18 timer ticks (about 0.99 s).
+constexpr int kTicksPerWaitSecond = 18;
+
 /// Seconds after midnight of the current time of day.
 int32_t SecondsSinceMidnight();
 /// Waits n seconds (n x 18 timer ticks), sleeping.
