@@ -26,6 +26,7 @@
 #include "runtime/conversions.h"
 #include "runtime/files.h"
 #include "runtime/listings.h"
+#include "session/minutes.h"
 #include "session/session.h"
 #include "session/session_log.h"
 #include "session/settings.h"
@@ -307,7 +308,9 @@ std::string DescribeSession() {
   const std::string where = DoorSession.chatActive == 1  ? "chat with the sysop"
                             : ReaderState.screen.empty() ? "starting"
                                                          : ReaderState.screen;
-  return DoorSession.userName + "\t" + where + "\t" + std::to_string(DoorSession.minutesLeft);
+  // Headless, the minutes are not refreshed every minute: they are counted
+  // for the listing.
+  return DoorSession.userName + "\t" + where + "\t" + std::to_string(MinutesLeftNow());
 }
 
 // A caller's session serves its sysop console on the node's socket.

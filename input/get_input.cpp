@@ -24,6 +24,7 @@
 #include "runtime/error_table.h"
 #include "runtime/run_time_error.h"
 #include "serial/port.h"
+#include "session/minutes.h"
 #include "session/session.h"
 #include "session/session_log.h"
 
@@ -378,12 +379,16 @@ void KeyLoopChecks::Run() {
 int32_t KeyLoopChecks::SecondsToNextAction() const {
   int32_t seconds = SecondsUntilTimeoutsAct(DoorSession.lastKeyTime, idlePortReset_);
   // The status lines change at each minute (the clock, the minutes); the
-  // refresh at the half minute between shows nothing new. Headless, the
-  // minute's refresh still counts the minutes left for the time limit.
+  // refresh at the half minute between shows nothing new. Headless, nobody
+  // sees them: the loop need only wake at the minute whose refresh finds the
+  // minutes left below two, after which the time limit ends the session.
   const int32_t now = Now();
-  const int32_t refresh = platform::Current().HasLocalTerminal()
-                              ? kStatusRefreshSeconds - now % kStatusRefreshSeconds
-                              : kSecondsPerMinute - now % kSecondsPerMinute;
+  const int32_t toMinute = kSecondsPerMinute - now % kSecondsPerMinute;
+  int32_t refresh = kStatusRefreshSeconds - now % kStatusRefreshSeconds;
+  if (!platform::Current().HasLocalTerminal()) {
+    const int minutes = std::min(MinutesUntilLeftBelow(2), kSecondsPerDay / kSecondsPerMinute);
+    refresh = toMinute + kSecondsPerMinute * std::max(0, minutes - 1);
+  }
   seconds = std::min(seconds, refresh);
   // A carrier that only answers when asked is asked every second.
   const platform::Line* line = DoorSession.localMode == 0 ? PortLine() : nullptr;

@@ -310,6 +310,22 @@ TEST_F(InputTest, IdleLoopWaitsOncePerSecond) {
   EXPECT_LE(system.Waits(), 12);
 }
 
+// Headless, nobody sees the status lines: a question's 90 s pass in one
+// sleep, while a watched screen wakes for its clock at every half minute.
+// (The last key was two minutes ago, past the idle port reset's moments.)
+TEST_F(InputTest, HeadlessWaitSleepsThroughTheMinutesToItsOwnTimeOut) {
+  for (bool watched : {false, true}) {
+    Remote();
+    system.SetHasTerminal(watched);
+    SetClock(13, 0, 40);
+    DoorSession.minutesLeftAtStart = 60;
+    DoorSession.lastKeyTime = (12 * 60 + 58) * 60 + 40;
+    const int waits = system.Waits();
+    EXPECT_EQ(Ask(0, 90, 0, 1), "-1");
+    EXPECT_EQ(system.Waits() - waits, watched ? 4 : 1) << watched;
+  }
+}
+
 // The status lines are redrawn once in the second at each half minute: a help
 // line the sysop calls up within that second stays.
 TEST_F(InputTest, StatusRefreshOncePerHalfMinute) {

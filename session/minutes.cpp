@@ -25,12 +25,25 @@ bool LogonBelievable(int logonMinute, int doorStartMinute) {
   return doorStartMinute + kMinutesPerDay - logonMinute <= kLongestAcrossMidnight;
 }
 
+// The clock's minute counted from the midnight before the door's start.
+int MinuteSinceStartDay() {
+  int now = platform::MinuteOfDay();
+  if (now < DoorSession.doorStartMinute) now += kMinutesPerDay;
+  return now;
+}
+
+int MinutesLeftAt(int minuteSinceStartDay) {
+  const DoorSessionRecord& s = DoorSession;
+  const int inDoor = minuteSinceStartDay - s.doorStartMinute;
+  return std::clamp(s.minutesLeftAtStart - s.sysopTimeAdjust - inDoor, 0,
+                    static_cast<int>(INT16_MAX));
+}
+
 }  // namespace
 
 void ComputeMinutes() {
   DoorSessionRecord& s = DoorSession;
-  int now = platform::MinuteOfDay();
-  if (now < s.doorStartMinute) now += kMinutesPerDay;
+  const int now = MinuteSinceStartDay();
   s.nowMinute = static_cast<int16_t>(now);
   s.minutesInDoor = static_cast<int16_t>(now - s.doorStartMinute);
   // Without a believable logon the minutes count from the door's start.
@@ -40,6 +53,9 @@ void ComputeMinutes() {
     if (used < 0) used += kMinutesPerDay;
   }
   s.minutesUsed = static_cast<int16_t>(used);
-  int left = s.minutesLeftAtStart - s.sysopTimeAdjust - s.minutesInDoor;
-  s.minutesLeft = static_cast<int16_t>(std::clamp(left, 0, static_cast<int>(INT16_MAX)));
+  s.minutesLeft = static_cast<int16_t>(MinutesLeftAt(now));
 }
+
+int MinutesLeftNow() { return MinutesLeftAt(MinuteSinceStartDay()); }
+
+int MinutesUntilLeftBelow(int minutes) { return std::max(0, MinutesLeftNow() - minutes + 1); }
