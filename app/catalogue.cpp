@@ -355,7 +355,7 @@ void Catalogue() {
   if (ModernStyle()) {
     DrawModernCatalogue();
   } else {
-    DrawCatalogue();
+    ReaderState.catalogue.Draw(DrawCatalogue);
   }
   const std::string prompt = ModernStyle() ? ModernMenuPrompt() : std::string(kMenuPrompt);
   // The modern style takes a whole reference ("1 Cor 13:4-7") in what the

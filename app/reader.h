@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/reference.h"
+#include "display/kept_drawing.h"
 
 // catalogue.cpp: the reader's state, the catalogue, the help screen and the
 // catalogue's keys.
@@ -36,6 +37,7 @@ struct ReaderStateRecord {
   bool promptShown = false;  // row 23 still shows the viewer's prompt
   std::string titleShown;    // the title bar's text as last drawn
   std::string screen;        // where the caller is, for the console's listing
+  KeptDrawing catalogue;     // the classic catalogue, drawn again after each time-out
 };
 extern ReaderStateRecord ReaderState;
 

@@ -404,6 +404,44 @@ void LocalScreen::ConsoleWrite(std::string_view bytes) {
   }
 }
 
+std::optional<LocalScreen::Image> LocalScreen::Keep() const {
+  if (state_ != DriverState::kText) return std::nullopt;
+  Image image;
+  std::copy_n(cells_.begin(), image.cells.size(), image.cells.begin());
+  image.cursorRow = cursorRow_;
+  image.cursorColumn = cursorColumn_;
+  image.cursorVisible = cursorVisible_;
+  image.attribute = attribute_;
+  image.windowTop = windowTop_;
+  image.windowBottom = windowBottom_;
+  image.wrapPending = wrapPending_;
+  return image;
+}
+
+bool LocalScreen::Shows(const Image& image) const {
+  return state_ == DriverState::kText && cursorRow_ == image.cursorRow &&
+         cursorColumn_ == image.cursorColumn && cursorVisible_ == image.cursorVisible &&
+         attribute_ == image.attribute && windowTop_ == image.windowTop &&
+         windowBottom_ == image.windowBottom && wrapPending_ == image.wrapPending &&
+         std::equal(image.cells.begin(), image.cells.end(), cells_.begin());
+}
+
+void LocalScreen::PutBack(const Image& image) {
+  for (size_t i = 0; i < image.cells.size(); ++i) {
+    if (cells_[i] == image.cells[i]) continue;
+    cells_[i] = image.cells[i];
+    dirty_[i] = true;
+    anyDirty_ = true;
+  }
+  cursorRow_ = image.cursorRow;
+  cursorColumn_ = image.cursorColumn;
+  cursorVisible_ = image.cursorVisible;
+  attribute_ = image.attribute;
+  windowTop_ = image.windowTop;
+  windowBottom_ = image.windowBottom;
+  wrapPending_ = image.wrapPending;
+}
+
 bool LocalScreen::Dirty(int row, int column) const {
   return InScreen(row, column) && dirty_[Index(row, column)];
 }

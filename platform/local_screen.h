@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,36 @@ class LocalScreen {
 
   /// Number of BEL characters the driver has seen (the local speaker).
   int Bells() const { return bells_; }
+
+  /// What the door's output leaves on rows 1 to 23, the rows below the
+  /// status lines' reach: their cells, the cursor, the colour, the window and
+  /// the console driver's state. Output that starts from the same image ends
+  /// in the same image, so a drawing repeated from where it started can put
+  /// its image back instead of being written again.
+  class Image {
+   public:
+    bool operator==(const Image&) const = default;
+
+   private:
+    friend class LocalScreen;
+    static constexpr int kRows = 23;
+    std::array<uint16_t, kRows * kColumns> cells{};
+    int cursorRow = 1;
+    int cursorColumn = 1;
+    bool cursorVisible = true;
+    uint8_t attribute = 0;
+    int windowTop = 1;
+    int windowBottom = 23;
+    bool wrapPending = false;
+  };
+  /// The image now; none while the driver is inside a sequence, whose
+  /// bytes so far are no part of an image.
+  std::optional<Image> Keep() const;
+  /// Whether the screen shows `image` now.
+  bool Shows(const Image& image) const;
+  /// The image back: the cells that differ are written (and dirty). The
+  /// bells and the status lines' rows stay as they are.
+  void PutBack(const Image& image);
 
   /// Cells changed since the last MarkPresented, for the terminal renderer.
   bool Dirty(int row, int column) const;

@@ -32,6 +32,7 @@ CarrierHandler g_carrierHandler = nullptr;
 // PortHoldForNextSend's bytes, while nothing else was sent.
 bool g_holding = false;
 std::string g_held;
+std::string* g_sentCopy = nullptr;  // PortCopySentTo's
 
 }  // namespace
 
@@ -88,6 +89,7 @@ int PortNoCarrier() {
 }
 
 void PortSend(const std::string& text) {
+  if (g_sentCopy != nullptr) *g_sentCopy += text;
   if (!g_line || text.empty()) return;
   bool sent;
   if (g_holding) {
@@ -105,6 +107,8 @@ void PortHoldForNextSend(const std::string& bytes) {
 }
 
 bool PortHolds() { return g_holding; }
+
+void PortCopySentTo(std::string* copy) { g_sentCopy = copy; }
 
 void PortDropHold() { g_holding = false; }
 

@@ -35,6 +35,9 @@ void PortHoldForNextSend(const std::string& bytes);
 bool PortHolds();
 /// Drops the held bytes (their sender's next bytes make them needless).
 void PortDropHold();
+/// While `copy` is set (null ends it), what PortSend is given is also added
+/// to it, without the held bytes, whether or not a line is open.
+void PortCopySentTo(std::string* copy);
 /// Hands the line what PortSend gathered (the system's waits do it too).
 void PortFlush();
 /// Whether sent output still waits for the line to take it (gathered, or
