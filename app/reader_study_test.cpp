@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -410,7 +411,9 @@ TEST_F(AdditionsTest, ModernWithoutAnsiSendsTheTitleOnce) {
 // The caller's terminal moves rows 2 to 22 and fills the inserted line with
 // the text rows' colour; the door sends the new line's text without its
 // trailing blanks and the part of the bar that changed, with short positions
-// and only the part of the colour that changes (the prompt left bright white).
+// and only the part of the colour that changes (the prompt left bright white):
+// the bar before the inserted line, a line end from row 1 to row 2, and row
+// 22 saved for the scrolls after once the output is back on it.
 TEST_F(AdditionsTest, ModernLineScrollSendsOnlyTheNewLine) {
   Modern();
   // Down one line from the first page, then up again.
@@ -422,16 +425,64 @@ TEST_F(AdditionsTest, ModernLineScrollSendsOnlyTheNewLine) {
   door.system.ClearCallerReceived();
   View("19", "2");
   const std::string down = door.system.CallerReceived().substr(opening);
-  EXPECT_EQ(down, "\x1b[2H\x1b[M\x1b[22H\x1b[44m\x1b[LLine 0022\x1b[1;36H\x1b[41mPsalms 1:1");
-  EXPECT_LE(door.system.CallerReceived().size() - opening, 80u);
+  EXPECT_EQ(down, "\x1b[;36H\x1b[41mPsalms 1:1\x1b[44m\r\n\x1b[M\x1b[22H\x1b[LLine 0022");
   for (int row = 2; row <= 22; ++row) EXPECT_EQ(Row(row), NumberedLine(row)) << row;
   ReaderState = ReaderStateRecord{};
   door.system.ClearCallerReceived();
   View("19", "28");
-  EXPECT_LE(door.system.CallerReceived().size() - opening, 2 * 80u);
-  // Up: the bar left bright white in effect, so only the background goes.
-  EXPECT_NE(door.system.CallerReceived().find("\x1b[22H\x1b[M\x1b[2H\x1b[44m\x1b[LLine 0001"),
-            std::string::npos);
+  EXPECT_EQ(door.system.CallerReceived().substr(opening + down.size()),
+            "\r\x1b"
+            "7\x1b[M\x1b[;36H\x1b[41m Psalms 1 \x1b[44m\r\n\x1b[LLine 0001");
+  for (int row = 2; row <= 22; ++row) EXPECT_EQ(Row(row), NumberedLine(row - 1)) << row;
+}
+
+// The colour in effect at each SGR sequence of `bytes`, as "bold;fg;bg".
+struct SgrModel {
+  int bold = 0, fg = 7, bg = 0;
+  void Apply(const std::string& parameters) {
+    size_t at = 0;
+    do {
+      const size_t end = parameters.find(';', at);
+      const int p = std::atoi(parameters.substr(at, end - at).c_str());
+      if (p == 0) *this = SgrModel{};
+      if (p == 1) bold = 1;
+      if (p >= 30 && p <= 37) fg = p;
+      if (p >= 40 && p <= 47) bg = p;
+      at = end == std::string::npos ? end : end + 1;
+    } while (at != std::string::npos);
+  }
+  bool operator==(const SgrModel&) const = default;
+};
+
+// A terminal that restores the colour with a saved place and one that
+// leaves the colour as it is show the same: the door goes back to a saved
+// place only in the colour it was saved in. Scrolled through a book with a
+// bar that changes, down and up, every line is drawn and the place is used.
+TEST_F(AdditionsTest, ModernScrollGoesBackToASavedPlaceOnlyInItsColour) {
+  Modern();
+  View("19", std::string(60, '2') + std::string(60, '8'));
+  ASSERT_EQ(ReaderState.topLine, 1);
+  const std::string& sent = door.system.CallerReceived();
+  SgrModel now;
+  SgrModel saved;
+  bool wasSaved = false;
+  int restores = 0;
+  for (size_t at = 0; at < sent.size(); ++at) {
+    if (sent[at] != '\x1b' || at + 1 >= sent.size()) continue;
+    if (sent[at + 1] == '7') {
+      saved = now;
+      wasSaved = true;
+    } else if (sent[at + 1] == '8') {
+      ASSERT_TRUE(wasSaved) << at;
+      EXPECT_EQ(now, saved) << "restore at byte " << at;
+      ++restores;
+    } else if (sent[at + 1] == '[') {
+      const size_t end = sent.find_first_of("ABCDHJKLMfm", at + 2);
+      if (end != std::string::npos && sent[end] == 'm')
+        now.Apply(sent.substr(at + 2, end - at - 2));
+    }
+  }
+  EXPECT_GT(restores, 100);
   for (int row = 2; row <= 22; ++row) EXPECT_EQ(Row(row), NumberedLine(row - 1)) << row;
 }
 

@@ -109,18 +109,52 @@ bool PlainRow(int32_t line, const std::string& record) {
   return record.size() == static_cast<size_t>(kRecordLength) && !inHit && !marked;
 }
 
-// Sends the caller the shift of rows 2 to 22 and the new line's `record` on
-// its row in as few bytes as its terminal's state allows: the text rows'
-// colour goes before the inserted line, so the terminal fills that line with
-// it, and the record's blanks are left to that fill (the trailing ones, and
-// leading ones where a cursor move is shorter).
-void SendShiftedRow(bool up, int32_t line, const std::string& record) {
+// The part of the modern title bar to send: the columns that differ from
+// the bar last drawn, or the whole bar when it was not drawn in this form.
+struct BarChange {
+  std::string text;  // "" when nothing changed
+  int column = 1;
+};
+BarChange ModernBarChange();
+
+// Sends the caller the shift of rows 2 to 22, the new line's `record` on its
+// row and the bar's change in as few bytes as its terminal's state allows:
+// the text rows' colour goes before the inserted line, so the terminal fills
+// that line with it, and the record's blanks are left to that fill (the
+// trailing ones, and leading ones where a cursor move is shorter). The bar's
+// change goes where row 2 comes next (before the delete going down, before
+// the insert going up), so that a line end takes the cursor there from row
+// 1; row 22, where every shift deletes or inserts, is a place the terminal
+// keeps (caller_pen::Run::Keep).
+void SendShiftedRow(bool up, int32_t line, const std::string& record, const BarChange& bar) {
   const int row = kFirstTextRow + (line - ReaderState.topLine);
   const std::string& e = DoorSession.escape;
   caller_pen::Run run;
-  run.MoveTo(up ? kFirstTextRow : kLastTextRow, 1);
-  run.Raw(e + "[M");
+  auto rowsColor = [&] { run.Color(kBrightWhite, kBlue); };
+  auto deleteAt = [&](int at) {
+    // The kept place's colour; the row the delete brings in at the bottom
+    // takes it, and the insert pushes that row off again.
+    rowsColor();
+    run.MoveTo(at, 1);
+    if (at == kLastTextRow) run.Keep();
+    run.Raw(e + "[M");
+  };
+  auto drawBar = [&] {
+    if (bar.text.empty()) return;
+    run.MoveTo(1, bar.column);
+    run.Color(kBrightWhite, kRed);
+    run.Text(bar.text);
+  };
+  if (up) {
+    drawBar();
+    deleteAt(kFirstTextRow);
+  } else {
+    deleteAt(kLastTextRow);
+    drawBar();
+  }
+  rowsColor();
   run.MoveTo(row, 1);
+  if (row == kLastTextRow) run.Keep();
   run.Color(parallel_view::IsSecond(line) ? kBrightCyan : kBrightWhite, kBlue);
   run.Raw(e + "[L");
   const size_t last = record.find_last_not_of(' ');
@@ -134,14 +168,16 @@ void SendShiftedRow(bool up, int32_t line, const std::string& record) {
 }
 
 // The modern style's one-line scroll: the caller's terminal moves the rows,
-// the door sends the one new line (and what changed in the title bar); the
+// the door sends the one new line and what changed in the title bar; the
 // local screen, which has no insert or delete, is drawn whole.
 void ScrollOneLine(bool up) {
   const int32_t line = up ? ReaderState.bottomLine : ReaderState.topLine;
   const std::string record = BookLine(line);
   const bool lean = caller_pen::Lean() && PlainRow(line, record);
+  todays_reading::NotePage();
+  const BarChange bar = lean ? ModernBarChange() : BarChange{};
   if (lean) {
-    SendShiftedRow(up, line, record);
+    SendShiftedRow(up, line, record, bar);
   } else {
     ShiftTextRows(up);
   }
@@ -150,10 +186,13 @@ void ScrollOneLine(bool up) {
     for (int32_t other = ReaderState.topLine; other <= ReaderState.bottomLine; ++other) {
       if (other != line) DrawBookRow(other);
     }
+    if (lean && !bar.text.empty()) {
+      DisplayText(bar.text, {.fg = kBrightWhite, .bg = kRed, .row = 1, .column = bar.column});
+    }
     if (lean) DrawBookRow(line);  // the new line last, as the caller's is drawn
   }
-  if (!lean) DrawBookRow(line);
-  todays_reading::NotePage();
+  if (lean) return;
+  DrawBookRow(line);
   DrawTitleBar();
 }
 
@@ -363,27 +402,36 @@ std::string ModernTitle() {
 // modern style, and in a plan's reading in either style.
 bool BarFollowsPage() { return ModernStyle() || todays_reading::Active(); }
 
-// Only the columns that changed since the bar was last drawn; all of it when
-// it was not drawn in this form before.
-void DrawModernTitleBar() {
+namespace {
+
+// The bar is taken as drawn once its change is known.
+BarChange ModernBarChange() {
   const std::string title = ModernTitle();
   std::string& shown = ReaderState.titleShown;
+  BarChange change;
   // A caller without ANSI cannot be sent back to row 1: the bar is drawn
   // when the screen is, and not updated under the page.
-  if (DoorSession.ansiTerminal != -1 && !shown.empty()) return;
+  if (DoorSession.ansiTerminal != -1 && !shown.empty()) return change;
   if (shown.size() != title.size()) {
-    caller_pen::Show(title, kBrightWhite, kRed, 1, 1);
+    change.text = title;
   } else {
     size_t first = 0;
     while (first < title.size() && title[first] == shown[first]) ++first;
-    if (first == title.size()) return;
+    if (first == title.size()) return change;
     size_t last = title.size() - 1;
     while (title[last] == shown[last]) --last;
-    caller_pen::Show(title.substr(first, last - first + 1), kBrightWhite, kRed, 1,
-                     static_cast<int>(first) + 1);
+    change = {title.substr(first, last - first + 1), static_cast<int>(first) + 1};
   }
   shown = title;
+  return change;
 }
+
+void DrawModernTitleBar() {
+  const BarChange change = ModernBarChange();
+  if (!change.text.empty()) caller_pen::Show(change.text, kBrightWhite, kRed, 1, change.column);
+}
+
+}  // namespace
 
 void RedrawViewer() {
   ClearScreen(kBlack);

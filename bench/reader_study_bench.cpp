@@ -1,8 +1,9 @@
 // The reader's study keys: the search of the whole Bible (a failed search of
 // all 66 King James books, the worst case: every record is read and folded),
 // the bytes the caller is sent for one line scroll and one page in the
-// classic and the modern style, the modern line scroll's bytes through
-// Genesis against the new lines' own text, and the bytes of a modern echo.
+// classic and the modern style, the modern line scroll's bytes through the
+// whole of Genesis, down and up, against the new lines' own text, and the
+// bytes of a modern echo.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -113,8 +114,8 @@ void BM_ClassicLineScroll(benchmark::State& s) { ScrollBytes(s, settings::Style:
 void BM_ModernLineScroll(benchmark::State& s) { ScrollBytes(s, settings::Style::kModern, "2"); }
 void BM_ClassicPage(benchmark::State& s) { ScrollBytes(s, settings::Style::kClassic, "3"); }
 void BM_ModernPage(benchmark::State& s) { ScrollBytes(s, settings::Style::kModern, "3"); }
-// The modern line scroll through the King James Genesis: `lines` lines down
-// from the first page (then as many up again), the bytes per scroll beside
+// The modern line scroll through the King James Genesis: one line at a time
+// from the first page to the last and up again, the bytes per scroll beside
 // the new lines' own text (their blanks trimmed) and the limit of 80.
 void BM_ModernLineScrollGenesis(benchmark::State& state) {
   MemoryDoor door;
@@ -124,7 +125,9 @@ void BM_ModernLineScrollGenesis(benchmark::State& state) {
     return;
   }
   UseBooks(LAMPWRIGHT_BOOKS_DIR, settings::Style::kModern);
-  const int lines = static_cast<int>(state.range(0));
+  std::ifstream book(fs::path(LAMPWRIGHT_BOOKS_DIR) / "1", std::ios::binary);
+  std::string records((std::istreambuf_iterator<char>(book)), std::istreambuf_iterator<char>());
+  const int lines = static_cast<int>(records.size() / 80) - 21;  // scrolls to the last page
   size_t down = 0;
   size_t both = 0;
   for (auto _ : state) {
@@ -135,8 +138,6 @@ void BM_ModernLineScrollGenesis(benchmark::State& state) {
         "1");
   }
   // The new lines: 22 to 21 + lines going down, lines back to 1 going up.
-  std::ifstream book(fs::path(LAMPWRIGHT_BOOKS_DIR) / "1", std::ios::binary);
-  std::string records((std::istreambuf_iterator<char>(book)), std::istreambuf_iterator<char>());
   auto text = [&](int line) {
     const std::string record = records.substr(static_cast<size_t>(line - 1) * 80, 80);
     const size_t last = record.find_last_not_of(' ');
@@ -148,6 +149,7 @@ void BM_ModernLineScrollGenesis(benchmark::State& state) {
     textDown += text(21 + n);
     textUp += text(n);
   }
+  state.counters["scrolls_each_way"] = lines;
   state.counters["bytes_per_scroll_down"] = static_cast<double>(down) / lines;
   state.counters["bytes_per_scroll_up"] = static_cast<double>(both - down) / lines;
   state.counters["text_per_scroll_down"] = textDown / lines;
@@ -191,7 +193,7 @@ BENCHMARK(BM_ClassicLineScroll)->Iterations(3);
 BENCHMARK(BM_ModernLineScroll)->Iterations(3);
 BENCHMARK(BM_ClassicPage)->Iterations(3);
 BENCHMARK(BM_ModernPage)->Iterations(3);
-BENCHMARK(BM_ModernLineScrollGenesis)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModernLineScrollGenesis)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModernEcho)->Iterations(3);
 
 }  // namespace

@@ -24,6 +24,14 @@ int g_row = 0;
 int g_column = 0;
 std::string g_foreground;
 std::string g_background;
+// The place Keep had the terminal save and the colour in effect then, and
+// the place Keep was last asked for; row 0 for none known.
+int g_keptRow = 0;
+int g_keptColumn = 0;
+std::string g_keptForeground;
+std::string g_keptBackground;
+int g_askedRow = 0;
+int g_askedColumn = 0;
 
 const std::string& Escape() {
   static const std::string kDefault = "\x1b";
@@ -36,6 +44,24 @@ std::string Sequence(int number, const char* final) {
   return bytes + final;
 }
 
+// A full position; row and column 1 are the sequence's defaults and go
+// unwritten.
+std::string Position(int row, int column) {
+  std::string bytes = Escape() + "[";
+  if (row != 1) bytes += std::to_string(row);
+  if (column != 1) bytes += ";" + std::to_string(column);
+  return bytes + "H";
+}
+
+// Whether the colour in effect is the one saved with the kept place, so that
+// restoring it leaves the colour as it is on every terminal (a caller
+// without colour has none to restore).
+bool ColorIsKept() {
+  if (DoorSession.ansiColor != -1) return true;
+  return g_foreground != "?" && g_background != "?" && g_foreground == g_keptForeground &&
+         g_background == g_keptBackground;
+}
+
 }  // namespace
 
 bool Lean() {
@@ -46,21 +72,44 @@ bool Lean() {
 Run::Run() {
   if (PortHolds()) return;
   g_row = 0;
+  g_keptRow = g_askedRow = 0;         // other output may have saved a place of its own
   g_foreground = g_background = "?";  // not known: the next colour is sent whole
 }
 
 void Run::MoveTo(int row, int column) {
   if (row == g_row && column == g_column) return;
-  std::string full = Escape() + "[" + std::to_string(row);
-  if (column != 1) full += ";" + std::to_string(column);
-  full += "H";
-  if (row == g_row && column > g_column) {
-    const std::string right = Sequence(column - g_column, "C");
-    if (right.size() < full.size()) full = right;
+  std::string best = Position(row, column);
+  auto consider = [&best](std::string bytes) {
+    if (bytes.size() < best.size()) best = std::move(bytes);
+  };
+  if (row == g_row && column > g_column) consider(Sequence(column - g_column, "C"));
+  // A pending wrap makes a carriage return's row uncertain: some terminals
+  // have moved on to the next row already. Row 23 is above the bottom, so a
+  // line feed there does not scroll.
+  if (g_row != 0 && g_column <= kLastColumn && column == 1) {
+    if (row == g_row) consider("\r");
+    if (row == g_row + 1) consider("\r\n");
   }
-  bytes_ += full;
+  if (row == g_keptRow && column == g_keptColumn && ColorIsKept()) consider(Escape() + "8");
+  bytes_ += best;
   g_row = row;
   g_column = column;
+}
+
+void Run::Keep() {
+  if (g_row == 0 || g_column > kLastColumn) return;
+  if (g_row == g_keptRow && g_column == g_keptColumn && ColorIsKept()) return;
+  // Saving costs more than it spares the first time back: a place is saved
+  // once output has come back to it.
+  const bool again = g_row == g_askedRow && g_column == g_askedColumn;
+  g_askedRow = g_row;
+  g_askedColumn = g_column;
+  if (!again) return;
+  bytes_ += Escape() + "7";
+  g_keptRow = g_row;
+  g_keptColumn = g_column;
+  g_keptForeground = g_foreground;
+  g_keptBackground = g_background;
 }
 
 void Run::Color(int foreground, int background) {

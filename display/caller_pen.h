@@ -22,9 +22,17 @@ class Run {
  public:
   /// Takes the state the last Run left, unknown when anything was sent since.
   Run();
-  /// The cursor to (row, column): nothing when it is there, else the shorter
-  /// of a move right on the same row and a full position.
+  /// The cursor to (row, column): nothing when it is there, else the
+  /// shortest of a move right on the same row, a carriage return (and line
+  /// feed, one row down) to column 1, the place Keep saved when the colour is
+  /// the one saved with it, and a full position.
   void MoveTo(int row, int column);
+  /// A place output comes back to: the second time in a row it is asked for
+  /// here, the terminal saves the cursor's place (ESC 7) for later MoveTo
+  /// calls there (unless it holds this place and colour already). Terminals
+  /// restore the colour with the place or leave it as it is; MoveTo goes back
+  /// only while the colour is the saved one, so either way it stays right.
+  void Keep();
   /// The colour: nothing when it is in effect, the background alone when
   /// only that changes, else the whole colour sequence.
   void Color(int foreground, int background);

@@ -66,6 +66,58 @@ TEST_F(CallerPenTest, ARunSendsOnlyWhatTheTerminalLacks) {
   EXPECT_EQ(Sent([] { caller_pen::Show("x", kYellow, kRed, 9, 80); }), E + "[9;80Hx");
 }
 
+// Column 1 of the same row or the next is a line end away, but not from past
+// the last column, where terminals differ on the row the cursor is on; a full
+// position leaves row 1 and column 1 unwritten.
+TEST_F(CallerPenTest, ColumnOneIsALineEndAway) {
+  Sent([] { caller_pen::Show("ab", kBrightWhite, kBlue, 5, 1); });
+  struct Case {
+    const char* name;
+    int row, column;
+    std::string sent;  // before the text "x"
+  };
+  const Case cases[] = {
+      {"back to column 1", 5, 1, "\r"},
+      {"the next row's column 1", 6, 1, "\r\n"},
+      {"row 1", 1, 40, E + "[;40H"},
+      {"two rows down", 3, 1, E + "[3H"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Sent([&] { caller_pen::Show("x", kBrightWhite, kBlue, c.row, c.column); }),
+              c.sent + "x")
+        << c.name;
+  }
+  Sent([] { caller_pen::Show("yz", kBrightWhite, kBlue, 9, 79); });
+  EXPECT_EQ(Sent([] { caller_pen::Show("x", kBrightWhite, kBlue, 10, 1); }), E + "[10Hx");
+}
+
+// A place asked to be kept twice in a row is saved on the terminal, and the
+// cursor goes back to it in two bytes while the colour is the one saved with
+// it; in another colour it is placed in full and saved again, and after other
+// output it is not known to be saved.
+TEST_F(CallerPenTest, APlaceComeBackToIsSavedAndUsedInItsColour) {
+  auto keep = [](int background) {
+    caller_pen::Run run;
+    run.Color(kBrightWhite, background);
+    run.MoveTo(22, 1);
+    run.Keep();
+    run.Text("x");
+    run.Send();
+  };
+  auto elsewhere = [] { caller_pen::Show("y", kBrightWhite, kBlue, 5, 1); };
+  EXPECT_EQ(Sent([&] { keep(kBlue); }), E + "[1;37;44m" + E + "[22Hx");
+  EXPECT_EQ(Sent([&] { keep(kBlue); }), "\r" + E + "7x");
+  Sent(elsewhere);
+  EXPECT_EQ(Sent([&] { keep(kBlue); }), E + "8x");
+  Sent(elsewhere);
+  EXPECT_EQ(Sent([&] { keep(kRed); }), E + "[41m" + E + "[22H" + E + "7x");
+  Sent(elsewhere);
+  EXPECT_EQ(Sent([&] { keep(kRed); }), E + "[41m" + E + "8x");
+  Sent([] { DisplayText("z", {.fg = kRed, .row = 3, .column = 2}); });
+  const std::string after = Sent([&] { keep(kRed); });
+  EXPECT_EQ(after.find(E + "8"), std::string::npos) << after;
+}
+
 // Anything else sent meanwhile gets the colour reset first, and the next run
 // states position and colour again; a port closed with a reset held sends it.
 TEST_F(CallerPenTest, OtherOutputBetweenRunsFindsTheResetColour) {

@@ -80,16 +80,21 @@ TEST_F(Additions, TheModernStyleShowsWhereTheCallerIsAndNamesEveryKey) {
   ASSERT_TRUE(Row23(*run, kModernViewer)) << run->Diagnostics();
   EXPECT_EQ(c.Row(2).rfind("105 Thy word is a lamp unto my feet", 0), 0u) << c.Row(2);
 
-  // One line down: the rows move on the caller's terminal, the door sends the
-  // new bottom line and the changed part of the bar.
+  // A line down at a time: the rows move on the caller's terminal, the door
+  // sends the new bottom line and the changed part of the bar, at most 80
+  // bytes a line on average.
   run->WaitUntilQuiet(milliseconds(100));
-  const std::string row3 = c.Row(3);
   c.ClearReceived();
-  c.Send("2");
-  ASSERT_TRUE(c.WaitFor([&] { return c.Row(2) == row3; })) << run->Diagnostics();
+  constexpr int kScrolls = 21;
+  for (int n = 0; n < kScrolls; ++n) {
+    const std::string row3 = c.Row(3);
+    c.Send("2");
+    ASSERT_TRUE(c.WaitFor([&] { return c.Row(2) == row3; })) << n << run->Diagnostics();
+  }
   run->WaitUntilQuiet(milliseconds(100));
-  EXPECT_LE(c.Received().size(), 200u);
+  EXPECT_LE(c.Received().size(), 80u * kScrolls);
   EXPECT_NE(c.Received().find("\x1b[M"), std::string::npos);
+  EXPECT_TRUE(TitleHas(*run, "Psalms 119:")) << run->Diagnostics();
   EXPECT_TRUE(Row23(*run, kModernViewer));
 
   // End: the last page says so.
