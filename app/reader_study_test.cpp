@@ -411,32 +411,40 @@ TEST_F(AdditionsTest, ModernWithoutAnsiSendsTheTitleOnce) {
 // The caller's terminal moves rows 2 to 22 and fills the inserted line with
 // the text rows' colour; the door sends the new line's text without its
 // trailing blanks and the part of the bar that changed, with short positions
-// and only the part of the colour that changes (the prompt left bright white):
-// the bar before the inserted line, a line end from row 1 to row 2, and row
-// 22 saved for the scrolls after once the output is back on it.
+// and only the part of the colour that changes (the prompt left bright white).
+// Going down the bar's change comes last, so that a next shift goes from row
+// 1 to row 2 with a line end; going up it comes between the delete and the
+// insert for the same reason. Row 22 is saved for the scrolls after once the
+// output is back on it.
 TEST_F(AdditionsTest, ModernLineScrollSendsOnlyTheNewLine) {
   Modern();
-  // Down one line from the first page, then up again.
+  // The caller's bytes for `keys` from the first page, beyond the opening's.
   door.system.ClearCallerReceived();
   ReaderState = ReaderStateRecord{};
   View("19", "");
   const size_t opening = door.system.CallerReceived().size();
-  ReaderState = ReaderStateRecord{};
-  door.system.ClearCallerReceived();
-  View("19", "2");
-  const std::string down = door.system.CallerReceived().substr(opening);
-  EXPECT_EQ(down, "\x1b[;36H\x1b[41mPsalms 1:1\x1b[44m\r\n\x1b[M\x1b[22H\x1b[LLine 0022");
+  auto sentFor = [&](const std::string& keys) {
+    ReaderState = ReaderStateRecord{};
+    door.system.ClearCallerReceived();
+    View("19", keys);
+    return door.system.CallerReceived().substr(opening);
+  };
+  const std::string down = sentFor("2");
+  EXPECT_EQ(down, "\x1b[44m\x1b[2H\x1b[M\x1b[22H\x1b[LLine 0022\x1b[;36H\x1b[41mPsalms 1:1");
   for (int row = 2; row <= 22; ++row) EXPECT_EQ(Row(row), NumberedLine(row)) << row;
-  ReaderState = ReaderStateRecord{};
-  door.system.ClearCallerReceived();
-  View("19", "28");
-  EXPECT_EQ(door.system.CallerReceived().substr(opening + down.size()),
-            "\r\x1b"
+  // Then up again.
+  EXPECT_EQ(sentFor("28").substr(down.size()),
+            "\x1b[44m\x1b[22H\x1b"
             "7\x1b[M\x1b[;36H\x1b[41m Psalms 1 \x1b[44m\r\n\x1b[LLine 0001");
   for (int row = 2; row <= 22; ++row) EXPECT_EQ(Row(row), NumberedLine(row - 1)) << row;
+  // Down and down again: the second bar's change comes first, in the colour
+  // the first left, and a line end goes on to row 2.
+  EXPECT_EQ(sentFor("22").substr(down.size()),
+            "\b2\x1b[44m\r\n\x1b[M\x1b[22H\x1b"
+            "7\x1b[LLine 0023");
 }
 
-// The colour in effect at each SGR sequence of `bytes`, as "bold;fg;bg".
+// The colour the SGR sequences sent so far leave in effect.
 struct SgrModel {
   int bold = 0, fg = 7, bg = 0;
   void Apply(const std::string& parameters) {

@@ -145,13 +145,13 @@ void SendShiftedRow(bool up, int32_t line, const std::string& record, const BarC
     run.Color(kBrightWhite, kRed);
     run.Text(bar.text);
   };
-  if (up) {
-    drawBar();
-    deleteAt(kFirstTextRow);
-  } else {
-    deleteAt(kLastTextRow);
-    drawBar();
-  }
+  // Going down the bar's change comes after the new line, so that the next
+  // shift starts from row 1 a line end away from row 2; when that shift
+  // changes the bar too, its change comes first, in the colour in effect.
+  const bool barFirst = up && run.OnRowIn(1, kBrightWhite, kRed);
+  if (barFirst) drawBar();
+  deleteAt(up ? kFirstTextRow : kLastTextRow);
+  if (!up) drawBar();
   rowsColor();
   run.MoveTo(row, 1);
   if (row == kLastTextRow) run.Keep();
@@ -164,6 +164,7 @@ void SendShiftedRow(bool up, int32_t line, const std::string& record, const BarC
     run.MoveTo(row, 1 + static_cast<int>(first));
     run.Text(record.substr(first, last + 1 - first));
   }
+  if (up && !barFirst) drawBar();
   run.Send();
 }
 

@@ -83,12 +83,16 @@ void Run::MoveTo(int row, int column) {
     if (bytes.size() < best.size()) best = std::move(bytes);
   };
   if (row == g_row && column > g_column) consider(Sequence(column - g_column, "C"));
-  // A pending wrap makes a carriage return's row uncertain: some terminals
-  // have moved on to the next row already. Row 23 is above the bottom, so a
-  // line feed there does not scroll.
-  if (g_row != 0 && g_column <= kLastColumn && column == 1) {
-    if (row == g_row) consider("\r");
-    if (row == g_row + 1) consider("\r\n");
+  // A pending wrap makes a move back uncertain: some terminals have moved
+  // on to the next row already. Row 23 is above the bottom, so a line feed
+  // there does not scroll.
+  if (g_row != 0 && g_column <= kLastColumn) {
+    if (row == g_row && column == 1) consider("\r");
+    if (row == g_row + 1 && column == 1) consider("\r\n");
+    if (row == g_row && column < g_column) {
+      consider(std::string(static_cast<size_t>(g_column - column), '\b'));
+      consider(Sequence(g_column - column, "D"));
+    }
   }
   if (row == g_keptRow && column == g_keptColumn && ColorIsKept()) consider(Escape() + "8");
   bytes_ += best;
@@ -123,6 +127,13 @@ void Run::Color(int foreground, int background) {
   }
   g_foreground = pair.foreground;
   g_background = pair.background;
+}
+
+bool Run::OnRowIn(int row, int foreground, int background) const {
+  if (g_row != row || g_column > kLastColumn) return false;
+  if (DoorSession.ansiColor != -1) return true;
+  const AnsiColorPair pair = AnsiColorCodes(foreground, background);
+  return pair.foreground == g_foreground && pair.background == g_background;
 }
 
 void Run::Raw(const std::string& bytes) { bytes_ += bytes; }

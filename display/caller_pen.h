@@ -23,9 +23,10 @@ class Run {
   /// Takes the state the last Run left, unknown when anything was sent since.
   Run();
   /// The cursor to (row, column): nothing when it is there, else the
-  /// shortest of a move right on the same row, a carriage return (and line
-  /// feed, one row down) to column 1, the place Keep saved when the colour is
-  /// the one saved with it, and a full position.
+  /// shortest of a move right or left on the same row (backspaces for a few
+  /// columns), a carriage return (and line feed, one row down) to column 1,
+  /// the place Keep saved when the colour is the one saved with it, and a
+  /// full position.
   void MoveTo(int row, int column);
   /// A place output comes back to: the second time in a row it is asked for
   /// here, the terminal saves the cursor's place (ESC 7) for later MoveTo
@@ -36,6 +37,8 @@ class Run {
   /// The colour: nothing when it is in effect, the background alone when
   /// only that changes, else the whole colour sequence.
   void Color(int foreground, int background);
+  /// Whether the cursor is known to be on `row` with that colour in effect.
+  bool OnRowIn(int row, int foreground, int background) const;
   /// Bytes that leave the cursor and the colour where they are (insert or
   /// delete a line with the cursor at column 1).
   void Raw(const std::string& bytes);
