@@ -89,10 +89,10 @@ void Run::MoveTo(int row, int column) {
   if (g_row != 0 && g_column <= kLastColumn) {
     if (row == g_row && column == 1) consider("\r");
     if (row == g_row + 1 && column == 1) consider("\r\n");
-    if (row == g_row && column < g_column) {
-      consider(std::string(static_cast<size_t>(g_column - column), '\b'));
-      consider(Sequence(g_column - column, "D"));
-    }
+    // One backspace at most: what follows overwrites the column it moves
+    // onto, even on a terminal whose backspace erases.
+    if (row == g_row && column == g_column - 1) consider("\b");
+    if (row == g_row && column < g_column) consider(Sequence(g_column - column, "D"));
   }
   if (row == g_keptRow && column == g_keptColumn && ColorIsKept()) consider(Escape() + "8");
   bytes_ += best;

@@ -23,8 +23,8 @@ class Run {
   /// Takes the state the last Run left, unknown when anything was sent since.
   Run();
   /// The cursor to (row, column): nothing when it is there, else the
-  /// shortest of a move right or left on the same row (backspaces for a few
-  /// columns), a carriage return (and line feed, one row down) to column 1,
+  /// shortest of a move right or left on the same row (a backspace for one
+  /// column), a carriage return (and line feed, one row down) to column 1,
   /// the place Keep saved when the colour is the one saved with it, and a
   /// full position.
   void MoveTo(int row, int column);
