@@ -4,7 +4,6 @@
 #include "machine/system_linux.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -103,31 +102,10 @@ class Deadline {
   bool byTick_;
 };
 
-// The hang-up signals held back for the life of the object; the waits let
-// them in (ppoll with the mask from before).
-class HangUpSignalsHeld {
- public:
-  HangUpSignalsHeld() {
-    sigset_t hangUps;
-    sigemptyset(&hangUps);
-    for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&hangUps, signal);
-    sigprocmask(SIG_BLOCK, &hangUps, &before_);
-  }
-  ~HangUpSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  HangUpSignalsHeld(const HangUpSignalsHeld&) = delete;
-  HangUpSignalsHeld& operator=(const HangUpSignalsHeld&) = delete;
-
-  const sigset_t* Before() const { return &before_; }
-
- private:
-  sigset_t before_;
-};
-
-// poll for `ms` milliseconds with the hang-up signals let in: the number of
-// ready descriptors, 0 when the time is up, -1 after a signal.
-int Poll(std::vector<pollfd>& fds, int ms, const HangUpSignalsHeld& held) {
-  const timespec timeout = {ms / 1000, (ms % 1000) * 1000000L};
-  return ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), &timeout, held.Before());
+// poll for `ms` milliseconds: the number of ready descriptors, 0 when the
+// time is up, -1 after a signal.
+int Poll(std::vector<pollfd>& fds, int ms) {
+  return poll(fds.empty() ? nullptr : fds.data(), fds.size(), ms);
 }
 
 // How far into a second this process's waits end: nodes spread over the
@@ -195,12 +173,12 @@ class LinuxSystem : public System {
     lines_.flushPendingOutput();
     if (watchKeyboard && KeyWaiting()) return;
     if (line != nullptr && line->CharWaiting()) return;
-    // The hang-up signals are held back from here to the wait itself, which
-    // lets them in: one that came after the door last looked ends this wait
-    // at once instead of being slept through to the deadline. A flag already
-    // up ends one wait only, so one that nobody takes (while the port is
-    // being reset) cannot make the waits spin.
-    const HangUpSignalsHeld held;
+    // A hang-up signal that comes after the flag is looked at here makes the
+    // wake descriptor readable, which ends this wait at once instead of the
+    // signal being slept through to the deadline. A flag already up ends one
+    // wait only, so one that nobody takes (while the port is being reset)
+    // cannot make the waits spin.
+    TakeHangUpWake();
     if (!HangUpPending()) {
       pendingSeen_ = false;
     } else if (!pendingSeen_) {
@@ -212,6 +190,8 @@ class LinuxSystem : public System {
     if (lineFd >= 0) fds.push_back({lineFd, POLLIN, 0});
     int keyFd = watchKeyboard ? console_.KeyFd() : -1;
     if (keyFd >= 0) fds.push_back({keyFd, POLLIN, 0});
+    const int wakeFd = HangUpWakeFd();
+    if (wakeFd >= 0) fds.push_back({wakeFd, POLLIN, 0});
     // The console socket is always watched: what comes there is taken at
     // once (a key is kept for the next read), so it never makes a wait spin.
     size_t serverFrom = 0;
@@ -223,7 +203,7 @@ class LinuxSystem : public System {
     for (;;) {
       const int ms = deadline.MsLeft();
       if (ms <= 0) return;
-      const int ready = Poll(fds, ms, held);
+      const int ready = Poll(fds, ms);
       lines_.waited();
       if (ready <= 0) return;  // the time is up, or a signal
       bool outputOnly = true;
@@ -247,9 +227,10 @@ class LinuxSystem : public System {
     // again.
     if (lineFd >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
         !line->CharWaiting() && line->Carrier()) {
-      std::vector<pollfd> none;
+      std::vector<pollfd> wake;
+      if (wakeFd >= 0) wake.push_back({wakeFd, POLLIN, 0});
       const int ms = deadline.MsLeft();
-      if (ms > 0) Poll(none, ms, held);
+      if (ms > 0) Poll(wake, ms);
       lines_.waited();
     }
   }

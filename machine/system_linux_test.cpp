@@ -6,11 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <regex>
 #include <string>
 
 #include "platform/caller_line.h"
+#include "platform/signals.h"
 #include "serial/linux_line.h"
 
 namespace platform {
@@ -95,6 +98,39 @@ TEST_F(LinuxSystemTest, WaitEndsForALineByteAndSleepsMoveTheTicks) {
   system->WaitForInput(&line, true);
   system->SleepTicks(2, false);
   EXPECT_GE(system->Ticks() - before, 1u);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// A line whose descriptor the wait asks for after it has looked at the
+// hang-up flag: the board's signal comes between that look and the sleep.
+class SignalAfterTheLook : public PipeLine {
+ public:
+  using PipeLine::PipeLine;
+  int WaitFd() const override {
+    std::raise(SIGTERM);
+    return PipeLine::WaitFd();
+  }
+};
+
+TEST_F(LinuxSystemTest, AHangUpSignalAfterTheLastLookEndsTheWaitAtOnce) {
+  InstallSignalHandlers();
+  ClearHangUp();
+  auto system = Make({});
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  SignalAfterTheLook signalling(fds[0]);
+  const auto start = std::chrono::steady_clock::now();
+  system->WaitForInput(&signalling, false, -1, 60);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  EXPECT_TRUE(HangUpPending());
+  // Nobody takes the flag: it ends the next wait, and no more after that one.
+  PipeLine quiet(fds[0]);
+  system->WaitForInput(&quiet, false, -1, 60);
+  const uint32_t before = system->Ticks();
+  system->WaitForInput(&quiet, false, 2);
+  EXPECT_GE(system->Ticks() - before, 1u);
+  ClearHangUp();
   close(fds[0]);
   close(fds[1]);
 }

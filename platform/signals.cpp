@@ -1,6 +1,11 @@
 #include "platform/signals.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -13,6 +18,10 @@ volatile sig_atomic_t g_hangUpPending = 0;
 volatile sig_atomic_t g_hangUpSignal = 0;
 // Raised with the flag, and never lowered when the door honours the flag.
 volatile sig_atomic_t g_hungUp = 0;
+// The wake descriptor (an eventfd) and whether a signal has counted on it
+// since the door last emptied it.
+int g_wakeFd = -1;
+volatile sig_atomic_t g_wakeCounted = 0;
 SignalHook g_hangUpHook = nullptr;
 SignalHook g_alarmHook = nullptr;
 
@@ -20,6 +29,13 @@ extern "C" void OnHangUpSignal(int number) {
   g_hangUpSignal = number;
   g_hangUpPending = 1;
   g_hungUp = 1;
+  if (g_wakeFd >= 0) {
+    const int saved = errno;
+    const uint64_t one = 1;
+    g_wakeCounted = 1;
+    [[maybe_unused]] const ssize_t n = write(g_wakeFd, &one, sizeof one);
+    errno = saved;
+  }
   if (g_hangUpHook != nullptr) g_hangUpHook();
 }
 
@@ -38,6 +54,7 @@ void Install(int signal, void (*handler)(int)) {
 }  // namespace
 
 void InstallSignalHandlers() {
+  if (g_wakeFd < 0) g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   Install(SIGHUP, OnHangUpSignal);
   Install(SIGTERM, OnHangUpSignal);
   // An interrupt from outside ends the session the same orderly way, with the
@@ -48,6 +65,17 @@ void InstallSignalHandlers() {
   // A file-size limit reached while writing the drop file back is a failed
   // write (EFBIG, reported as a full disk), not the end of the door.
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+int HangUpWakeFd() { return g_wakeFd; }
+
+void TakeHangUpWake() {
+  if (g_wakeCounted == 0) return;
+  // A signal between these two lines counts again and is read here: the
+  // next call reads nothing, harmlessly.
+  g_wakeCounted = 0;
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = read(g_wakeFd, &count, sizeof count);
 }
 
 void RaiseHangUp() {

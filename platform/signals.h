@@ -29,6 +29,15 @@ void ClearHangUp();
 /// "SIGINT"); "" when none came (the port found the line gone).
 std::string HangUpSignalName();
 
+/// A descriptor that becomes readable when a hang-up signal comes, for the
+/// waits to watch: a signal that comes after the door last looked at the flag
+/// then ends the wait at once instead of being slept through. -1 before
+/// InstallSignalHandlers (or when none could be made).
+int HangUpWakeFd();
+/// Empties that descriptor of the signals that came; no system call when
+/// none did.
+void TakeHangUpWake();
+
 /// A routine run inside a signal handler; it must be async-signal-safe.
 using SignalHook = void (*)();
 /// Runs `hook` after a hang-up signal has raised the flag (the console uses it
