@@ -427,10 +427,16 @@ bool LocalScreen::Shows(const Image& image) const {
 }
 
 void LocalScreen::PutBack(const Image& image) {
-  for (size_t i = 0; i < image.cells.size(); ++i) {
-    if (cells_[i] == image.cells[i]) continue;
-    cells_[i] = image.cells[i];
-    dirty_[i] = true;
+  // Row by row: a row that is the same (a blank row between texts) is left
+  // alone, one that differs is copied whole.
+  for (size_t first = 0; first < image.cells.size(); first += kColumns) {
+    uint16_t* row = &cells_[first];
+    const uint16_t* kept = &image.cells[first];
+    if (std::memcmp(row, kept, kColumns * sizeof *row) == 0) continue;
+    for (size_t i = 0; i < kColumns; ++i) {
+      dirty_[first + i] = dirty_[first + i] || row[i] != kept[i];
+    }
+    std::memcpy(row, kept, kColumns * sizeof *row);
     anyDirty_ = true;
   }
   cursorRow_ = image.cursorRow;
