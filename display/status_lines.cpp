@@ -18,6 +18,10 @@ constexpr int kSecondStatusRow = 25;
 constexpr int kLastOutputRow = 23;
 constexpr char kArrowUp = 24, kArrowDown = 25, kArrowRight = 26, kArrowLeft = 27;
 
+// Whether rows 24 and 25 hold the status lines as last updated: not while
+// no console shows them.
+bool g_drawn = false;
+
 platform::LocalScreen& Screen() { return platform::Current().Screen(); }
 
 // Writes `text` from (row, column) on through the BIOS write of character and
@@ -158,10 +162,21 @@ void DrawHelpLines() {
 void UpdateStatusLines() {
   ComputeMinutes();
   if (DoorSession.localDisplayOn != -1) return;
-  BeginBottomRows();
   DoorSession.helpLineShown = 0;
-  DrawStatusLines();
+  // Rows that no console shows are drawn once one begins to show them
+  // (DrawStatusLinesNowShown); the window, colour and cursor are set alike.
+  g_drawn = platform::Current().HasLocalTerminal();
+  if (g_drawn) {
+    BeginBottomRows();
+    DrawStatusLines();
+  }
   EndBottomRows();
+}
+
+void DrawStatusLinesNowShown() {
+  if (!g_drawn && DoorSession.localDisplayOn == -1 && platform::Current().HasLocalTerminal()) {
+    UpdateStatusLines();
+  }
 }
 
 void ToggleHelpLine() {

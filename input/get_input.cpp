@@ -361,6 +361,7 @@ int32_t SecondsToOwnTimeout(const InputCall& call, int32_t timeoutSeconds) {
 void KeyLoopChecks::Run() {
   PortHonourCarrierSignal();
   CheckTimeouts(DoorSession.lastKeyTime, idlePortReset_);
+  DrawStatusLinesNowShown();  // a console that attached during the wait
   // The status lines are redrawn once at every half minute of the clock: on
   // the pass that finds a new half minute begun, also when a busy machine
   // woke the loop a second or more after its first second.

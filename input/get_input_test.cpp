@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/colors.h"
+#include "display/status_lines.h"
 #include "input/caller_keys.h"
 #include "input/input_test_fixture.h"
 #include "session/session.h"
@@ -509,6 +510,23 @@ TEST_F(InputTest, F9SwitchesTheLocalDisplayOffAndOn) {
   EXPECT_TRUE(screen.CursorVisible());
   EXPECT_NE(screen.RowText(24).find("JOHN DOE"), std::string::npos);
   EXPECT_EQ(screen.AttrAt(25, 1), 0x70);
+}
+
+// Headless, the status lines are not drawn; a console that begins to show
+// the screen (attached during a wait) gets them, current, at the next pass.
+TEST_F(InputTest, StatusLinesAreDrawnOnceAConsoleShowsThem) {
+  Remote();
+  platform::LocalScreen& screen = system.Screen();
+  system.SetHasTerminal(false);
+  SetClock(13, 0, 10);
+  UpdateStatusLines();
+  EXPECT_EQ(LocalRow(24), "");
+  EXPECT_EQ(screen.WindowBottom(), 23);  // the window set as when they are drawn
+  system.SetHasTerminal(true);
+  system.CallerSends(kCr, 1);  // before the refresh at 13:00:30
+  Ask(0, 0, 0, 1);
+  EXPECT_NE(screen.RowText(24).find("JOHN DOE"), std::string::npos);
+  EXPECT_NE(screen.RowText(25).find("13:00"), std::string::npos);
 }
 
 TEST_F(InputTest, F8ReturnsTheCallerToTheBbs) {
