@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -307,6 +311,31 @@ size_t LocalScreen::WriteRun(std::string_view bytes, size_t at) {
   const uint16_t high = static_cast<uint16_t>(attribute_ << 8);
   bool changed = false;
   size_t i = at;
+#if defined(__SSE2__)
+  // Sixteen characters at a time while none of them is below a blank (the
+  // controls among those are left to the byte loop below).
+  const __m128i blank = _mm_set1_epi8(0x20);
+  const __m128i attribute = _mm_set1_epi8(static_cast<char>(attribute_));
+  const __m128i one = _mm_set1_epi8(1);
+  __m128i differed = _mm_setzero_si128();
+  for (; end - i >= 16; i += 16, cell += 16, dirty += 16) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    const __m128i printable = _mm_cmpeq_epi8(_mm_max_epu8(chars, blank), chars);
+    if (_mm_movemask_epi8(printable) != 0xFFFF) break;
+    __m128i* cells = reinterpret_cast<__m128i*>(cell);
+    const __m128i first8 = _mm_unpacklo_epi8(chars, attribute);  // character low, attribute high
+    const __m128i last8 = _mm_unpackhi_epi8(chars, attribute);
+    const __m128i same = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(cells), first8),
+                                         _mm_cmpeq_epi16(_mm_loadu_si128(cells + 1), last8));
+    _mm_storeu_si128(cells, first8);
+    _mm_storeu_si128(cells + 1, last8);
+    const __m128i differs = _mm_andnot_si128(same, one);  // 1 for each cell that changed
+    __m128i* flags = reinterpret_cast<__m128i*>(dirty);
+    _mm_storeu_si128(flags, _mm_or_si128(_mm_loadu_si128(flags), differs));
+    differed = _mm_or_si128(differed, differs);
+  }
+  changed = _mm_movemask_epi8(_mm_cmpeq_epi8(differed, _mm_setzero_si128())) != 0xFFFF;
+#endif
   for (; i < end; ++i, ++cell, ++dirty) {
     const uint8_t ch = static_cast<uint8_t>(bytes[i]);
     if (ch < 0x20 && IsDriverControl(ch)) break;

@@ -272,17 +272,38 @@ TEST(LocalScreenTest, OneCallActsAsByteByByte) {
       kEsc + "[1;33;41m" + row80 + "\r\nnext" + kEsc + "[0m\bback\a",
       kEsc + "[25;79Hab" + kEsc + "[Kc",
       kEsc + "[10;1H" + kEsc + "[999999999999999999999999999999999999;2Hlong sequence",
+      // Long runs, with controls, drawing characters and high bytes at every
+      // place of a group of sixteen.
+      kEsc + "[3;1H" + kEsc +
+          "[1;37;44m 5 Then shall he speak unto them in his wrath, and vex them" + kEsc + "[0m\r\n",
+      kEsc +
+          "[4;1Habcdefghijklmno\x01pqrstuvwxyz0123456789\x7f\x80\xb3\xdb\xfe\xff"
+          "ABCDEF\x1b[7m" +
+          row80,
+      kEsc +
+          "[6;1H0123456789abcdef\n0123456789abcde\r0123456789abcdefg\b0123456789abcdefghijklmnop",
+      kEsc + "[8;1H" + std::string(79, 'y') + kEsc + "[8;2H" + std::string(70, 'y') + "\x1f",
   };
   for (const std::string& text : cases) {
     LocalScreen bulk;
     LocalScreen single;
-    bulk.ConsoleWrite(text);
-    for (char c : text) single.ConsoleWrite(std::string(1, c));
-    for (int row = 1; row <= LocalScreen::kRows; ++row) {
-      for (int column = 1; column <= LocalScreen::kColumns; ++column) {
-        ASSERT_EQ(bulk.Cell(row, column), single.Cell(row, column))
-            << "row " << row << " column " << column << " of " << text;
+    bulk.MarkPresented();
+    single.MarkPresented();
+    // Twice: the second time most cells get what they already hold.
+    for (int pass = 0; pass < 2; ++pass) {
+      bulk.ConsoleWrite(text);
+      for (char c : text) single.ConsoleWrite(std::string(1, c));
+      for (int row = 1; row <= LocalScreen::kRows; ++row) {
+        for (int column = 1; column <= LocalScreen::kColumns; ++column) {
+          ASSERT_EQ(bulk.Cell(row, column), single.Cell(row, column))
+              << "row " << row << " column " << column << " of " << text;
+          ASSERT_EQ(bulk.Dirty(row, column), single.Dirty(row, column))
+              << "row " << row << " column " << column << " of " << text;
+        }
       }
+      EXPECT_EQ(bulk.AnyDirty(), single.AnyDirty()) << text;
+      bulk.MarkPresented();
+      single.MarkPresented();
     }
     EXPECT_EQ(bulk.CursorRow(), single.CursorRow()) << text;
     EXPECT_EQ(bulk.CursorColumn(), single.CursorColumn()) << text;
