@@ -15,11 +15,12 @@
 // Prints one table (Markdown) on standard output; exits 1 when a figure
 // misses its limit.
 //   - a crowd of 1,000 sessions idle at the catalogue beside as many
-//     programs that only wait for a key on their ptys and as many that write
-//     the catalogue's bytes every 90 s, as the catalogue redraws itself: the
-//     CPU of each crowd, and the doors' wake-ups (the run count of
-//     /proc/<pid>/schedstat, which the machine's load does not change) per
-//     session per minute;
+//     programs that only wait for a key on their ptys, as many that write
+//     the catalogue's bytes every 90 s, as the catalogue redraws itself, and
+//     as many that write them after the system calls an idle door makes and
+//     nothing else: the CPU of each crowd, and the doors' wake-ups (the run
+//     count of /proc/<pid>/schedstat, which the machine's load does not
+//     change) per session per minute;
 //   - the fifty leaving their book at once (each saving its bookmark), until
 //     all of them are back at the catalogue;
 //   - one session's page down: write calls (syscw of /proc/<pid>/io) and CPU
@@ -33,8 +34,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -333,7 +337,11 @@ pid_t StartOneWriter(Session& s, const std::string& bytes) {
 // What an idle catalogue cannot do without: a process that writes the
 // catalogue's bytes on its pty every `periodMs` (the catalogue redraws itself
 // after its question's 90 s) and else sleeps; forked, so nothing else runs.
-pid_t StartTimedWriter(Session& s, const std::string& bytes, int periodMs) {
+// A program that writes `bytes` to its pty every `periodMs`. `likeTheDoor`
+// makes it wait and look as an idle door does, and do nothing else: one
+// ppoll on its line, a listening socket (the console's) and an eventfd (the
+// hang-up signals'), then a read of the line, then the write.
+pid_t StartTimedWriter(Session& s, const std::string& bytes, int periodMs, bool likeTheDoor) {
   OpenPty(s);
   s.received.clear();
   const pid_t pid = fork();
@@ -341,9 +349,31 @@ pid_t StartTimedWriter(Session& s, const std::string& bytes, int periodMs) {
   if (pid == 0) {
     timespec next{};
     clock_gettime(CLOCK_MONOTONIC, &next);
+    int listener = -1, event = -1;
+    if (likeTheDoor) {
+      listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      // An abstract name: nothing in the file system.
+      std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "load_bench.%d", getpid());
+      if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+          listen(listener, 4) != 0) {
+        _exit(1);
+      }
+      event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+      fcntl(s.slave, F_SETFL, fcntl(s.slave, F_GETFL) | O_NONBLOCK);
+    }
     for (;;) {
-      next.tv_sec += periodMs / 1000;
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+      if (likeTheDoor) {
+        pollfd fds[] = {{s.slave, POLLIN, 0}, {listener, POLLIN, 0}, {event, POLLIN, 0}};
+        const timespec wait = {periodMs / 1000, periodMs % 1000 * 1000000L};
+        ppoll(fds, 3, &wait, nullptr);
+        char key[4096];
+        if (read(s.slave, key, sizeof key) < 0 && errno != EAGAIN) break;
+      } else {
+        next.tv_sec += periodMs / 1000;
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+        }
       }
       if (write(s.slave, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) break;
     }
@@ -468,16 +498,17 @@ int main(int argc, char** argv) {
   const uintmax_t psalmsRecords = fs::file_size(books / std::to_string(kPsalms)) / 80;
 
   // --- A crowd idle at the catalogue, beside programs that only wait -------
-  double crowdPercent = 0, waitersPercent = 0, redrawersPercent = 0, wakeUpsPerMinute = 0,
-         crowdWall = 0;
+  double crowdPercent = 0, waitersPercent = 0, redrawersPercent = 0, doorLikePercent = 0,
+         wakeUpsPerMinute = 0, crowdWall = 0;
   size_t crowd0Bytes = 0;  // the catalogue as the first of the crowd received it
   if (crowdSize > 0) {
     std::vector<Session> crowd(static_cast<size_t>(crowdSize));
     std::vector<Session> waiters(static_cast<size_t>(crowdSize));
     std::vector<Session> redrawers(static_cast<size_t>(crowdSize));
+    std::vector<Session> doorLike(static_cast<size_t>(crowdSize));
     std::vector<Session*> members;
     std::vector<Session*> pumped;  // the crowd and the redrawers, whose ptys are read
-    std::vector<pid_t> waiterPids, redrawerPids;
+    std::vector<pid_t> waiterPids, redrawerPids, doorLikePids;
     for (int i = 0; i < crowdSize; ++i) {
       crowd[i].node = i + 1;
       Prepare(crowd[i], root / "crowd", books);
@@ -501,8 +532,10 @@ int main(int argc, char** argv) {
       if (crowd0Bytes == 0) crowd0Bytes = crowd[0].received.size();
       const std::string catalogue = crowd[0].received.substr(0, crowd0Bytes);
       for (int j = i; j < std::min(crowdSize, i + 50) && reachedAll; ++j) {
-        redrawerPids.push_back(StartTimedWriter(redrawers[j], catalogue, 90000));
+        redrawerPids.push_back(StartTimedWriter(redrawers[j], catalogue, 90000, false));
         pumped.push_back(&redrawers[j]);
+        doorLikePids.push_back(StartTimedWriter(doorLike[j], catalogue, 90000, true));
+        pumped.push_back(&doorLike[j]);
       }
     }
     pumped.insert(pumped.end(), members.begin(), members.end());
@@ -526,24 +559,27 @@ int main(int argc, char** argv) {
     // times each, and before the first ends by inactivity (301 s); a window
     // of 90 s or more holds every session's redraw of the catalogue once.
     while (Ms(Clock::now() - lastStart) < 116000) Pump(pumped, 200);
-    std::vector<Cpu> doorsBefore, waitersBefore, redrawersBefore;
+    std::vector<Cpu> doorsBefore, waitersBefore, redrawersBefore, doorLikeBefore;
     for (Session* s : members) doorsBefore.push_back(CpuOf(s->pid));
     for (pid_t pid : waiterPids) waitersBefore.push_back(CpuOf(pid));
     for (pid_t pid : redrawerPids) redrawersBefore.push_back(CpuOf(pid));
+    for (pid_t pid : doorLikePids) doorLikeBefore.push_back(CpuOf(pid));
     const Clock::time_point from = Clock::now();
     while (Ms(Clock::now() - from) < idleSeconds * 1000.0) Pump(pumped, 200);
     crowdWall = Ms(Clock::now() - from) / 1000.0;
-    long long doorNs = 0, doorRuns = 0, waiterNs = 0, redrawerNs = 0;
+    long long doorNs = 0, doorRuns = 0, waiterNs = 0, redrawerNs = 0, doorLikeNs = 0;
     for (size_t i = 0; i < members.size(); ++i) {
       const Cpu after = CpuOf(members[i]->pid);
       doorNs += after.ns - doorsBefore[i].ns;
       doorRuns += after.runs - doorsBefore[i].runs;
       waiterNs += CpuOf(waiterPids[i]).ns - waitersBefore[i].ns;
       redrawerNs += CpuOf(redrawerPids[i]).ns - redrawersBefore[i].ns;
+      doorLikeNs += CpuOf(doorLikePids[i]).ns - doorLikeBefore[i].ns;
     }
     crowdPercent = 100.0 * static_cast<double>(doorNs) / 1e9 / crowdWall;
     waitersPercent = 100.0 * static_cast<double>(waiterNs) / 1e9 / crowdWall;
     redrawersPercent = 100.0 * static_cast<double>(redrawerNs) / 1e9 / crowdWall;
+    doorLikePercent = 100.0 * static_cast<double>(doorLikeNs) / 1e9 / crowdWall;
     wakeUpsPerMinute = static_cast<double>(doorRuns) / crowdSize / (crowdWall / 60.0);
     for (size_t i = 0; i < waiters.size(); ++i) {
       kill(waiterPids[i], SIGKILL);
@@ -552,6 +588,9 @@ int main(int argc, char** argv) {
       kill(redrawerPids[i], SIGKILL);
       waitpid(redrawerPids[i], nullptr, 0);
       ClosePty(redrawers[i]);
+      kill(doorLikePids[i], SIGKILL);
+      waitpid(doorLikePids[i], nullptr, 0);
+      ClosePty(doorLike[i]);
     }
     Stop(members, false);
     std::fprintf(stderr, "load_bench: the crowd ended\n");
@@ -754,7 +793,10 @@ int main(int argc, char** argv) {
            Format("%.4f %% of one core; %.4f %% for as many programs that only wait", crowdPercent,
                   waitersPercent) +
                Format(", %.4f %% for as many that write the catalogue's %.0f bytes every 90 s",
-                      redrawersPercent, static_cast<double>(crowd0Bytes)),
+                      redrawersPercent, static_cast<double>(crowd0Bytes)) +
+               Format(", %.4f %% for as many that also wait and look as the door does (one "
+                      "ppoll on the line, a listening socket and an eventfd, a read)",
+                      doorLikePercent),
            "< 0.1 %", crowdPercent < 0.1);
   }
   AddRow(n + " sessions leaving their book at once (a bookmark saved each), until all are back "
