@@ -190,6 +190,11 @@ void LocalScreen::FillRow(int row, uint8_t attribute) {
   if (row < 1 || row > kRows) return;
   const uint16_t blank = MakeCell(kBlank, attribute);
   const int first = Index(row, 1);
+  // A row already blank in that colour (most rows of a screen cleared
+  // twice, or of a catalogue) is only compared.
+  std::array<uint16_t, kColumns> blanks;
+  blanks.fill(blank);
+  if (std::memcmp(&cells_[first], blanks.data(), sizeof blanks) == 0) return;
   bool changed = false;
   for (int index = first; index < first + kColumns; ++index) {
     const bool differs = cells_[index] != blank;
