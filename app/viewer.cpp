@@ -128,7 +128,7 @@ BarChange ModernBarChange();
 // keeps (caller_pen::Run::Keep).
 void SendShiftedRow(bool up, int32_t line, const std::string& record, const BarChange& bar) {
   const int row = kFirstTextRow + (line - ReaderState.topLine);
-  const std::string& e = DoorSession.escape;
+  const std::string& e = EscapeText();
   caller_pen::Run run;
   auto rowsColor = [&] { run.Color(kBrightWhite, kBlue); };
   auto deleteAt = [&](int at) {

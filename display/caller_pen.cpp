@@ -33,13 +33,8 @@ std::string g_keptBackground;
 int g_askedRow = 0;
 int g_askedColumn = 0;
 
-const std::string& Escape() {
-  static const std::string kDefault = "\x1b";
-  return DoorSession.escape.empty() ? kDefault : DoorSession.escape;
-}
-
 std::string Sequence(int number, const char* final) {
-  std::string bytes = Escape() + "[";
+  std::string bytes = EscapeText() + "[";
   if (number != 1) bytes += std::to_string(number);
   return bytes + final;
 }
@@ -47,7 +42,7 @@ std::string Sequence(int number, const char* final) {
 // A full position; row and column 1 are the sequence's defaults and go
 // unwritten.
 std::string Position(int row, int column) {
-  std::string bytes = Escape() + "[";
+  std::string bytes = EscapeText() + "[";
   if (row != 1) bytes += std::to_string(row);
   if (column != 1) bytes += ";" + std::to_string(column);
   return bytes + "H";
@@ -94,7 +89,7 @@ void Run::MoveTo(int row, int column) {
     if (row == g_row && column == g_column - 1) consider("\b");
     if (row == g_row && column < g_column) consider(Sequence(g_column - column, "D"));
   }
-  if (row == g_keptRow && column == g_keptColumn && ColorIsKept()) consider(Escape() + "8");
+  if (row == g_keptRow && column == g_keptColumn && ColorIsKept()) consider(EscapeText() + "8");
   bytes_ += best;
   g_row = row;
   g_column = column;
@@ -109,7 +104,7 @@ void Run::Keep() {
   g_askedRow = g_row;
   g_askedColumn = g_column;
   if (!again) return;
-  bytes_ += Escape() + "7";
+  bytes_ += EscapeText() + "7";
   g_keptRow = g_row;
   g_keptColumn = g_column;
   g_keptForeground = g_foreground;
@@ -121,7 +116,7 @@ void Run::Color(int foreground, int background) {
   const AnsiColorPair pair = AnsiColorCodes(foreground, background);
   if (pair.foreground == g_foreground && pair.background == g_background) return;
   if (pair.foreground == g_foreground) {
-    bytes_ += Escape() + "[" + pair.background;
+    bytes_ += EscapeText() + "[" + pair.background;
   } else {
     bytes_ += pair.Sequence();
   }
@@ -150,7 +145,7 @@ void Run::Send() {
   PortSend(bytes_);
   bytes_.clear();
   const bool colored = !g_foreground.empty() && g_foreground != "?";
-  PortHoldForNextSend(colored ? Escape() + "[0m" : "");
+  PortHoldForNextSend(colored ? EscapeText() + "[0m" : "");
   PortHonourCarrierSignal();
 }
 

@@ -62,11 +62,6 @@ bool IsPrefixPair(char first, char second) {
 
 // Start-up stores ESC and CR LF in the session; output before that (or in a
 // test that skips it) still uses them rather than sending broken sequences.
-const std::string& EscapeText() {
-  static const std::string kDefault = kEscapeCharacter;
-  return DoorSession.escape.empty() ? kDefault : DoorSession.escape;
-}
-
 const std::string& LineEndText() {
   static const std::string kDefault = kLineEnd;
   return DoorSession.lineEnd.empty() ? kDefault : DoorSession.lineEnd;
@@ -190,6 +185,15 @@ AnsiColorPair AnsiColorCodes(int foreground, int background) {
   pair.foreground = EscapeText() + ForegroundPart(foreground);
   pair.background = BackgroundPart(background);
   return pair;
+}
+
+const std::string& EscapeText() {
+  static const std::string kDefault = kEscapeCharacter;
+  return DoorSession.escape.empty() ? kDefault : DoorSession.escape;
+}
+
+bool HoldsMarkupCode(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), IsCode);
 }
 
 void StripMarkupPrefixes(std::string& text, int start) {

@@ -19,6 +19,14 @@ AnsiColorPair AnsiColorCodes(int foreground, int background);
 /// 1-based position `start`.
 void StripMarkupPrefixes(std::string& text, int start);
 
+/// The text every sequence to the caller begins with: the session's, or
+/// ESC before start-up has set it.
+const std::string& EscapeText();
+
+/// Whether `text` holds a colour code of the markup (a text without one
+/// shows the same with the markup read or not).
+bool HoldsMarkupCode(const std::string& text);
+
 /// Shows `text` on both sides with ColorMarkup, positioning and flags.
 void DisplayText(const std::string& text, int foreground, int background, int blink, int beep,
                  int row, int column, int newLine, int center, int caseMode, int markup);
