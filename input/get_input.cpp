@@ -384,11 +384,11 @@ int32_t KeyLoopChecks::SecondsToNextAction() const {
   // sees them: the loop need only wake at the minute whose refresh finds the
   // minutes left below two, after which the time limit ends the session.
   const int32_t now = Now();
-  const int32_t toMinute = kSecondsPerMinute - now % kSecondsPerMinute;
   int32_t refresh = kStatusRefreshSeconds - now % kStatusRefreshSeconds;
   if (!platform::Current().HasLocalTerminal()) {
     const int minutes = std::min(MinutesUntilLeftBelow(2), kSecondsPerDay / kSecondsPerMinute);
-    refresh = toMinute + kSecondsPerMinute * std::max(0, minutes - 1);
+    refresh =
+        kSecondsPerMinute - now % kSecondsPerMinute + kSecondsPerMinute * std::max(0, minutes - 1);
   }
   seconds = std::min(seconds, refresh);
   // A carrier that only answers when asked is asked every second.
@@ -424,7 +424,7 @@ std::string GetInput(int maxLength, int32_t timeoutSeconds, int echoFg, int echo
   // own time-out must not keep an empty session alive).
   // A prompt without colour markup goes the modern style's short way, so the
   // first echo finds the cursor already after it.
-  if (caller_pen::Lean() && prompt.find_first_of("~`@^|{}") == std::string::npos) {
+  if (caller_pen::Lean() && !HoldsMarkupCode(prompt)) {
     caller_pen::Show(prompt, promptFg, promptBg, row, column);
   } else {
     DisplayText(prompt,
