@@ -70,10 +70,6 @@ class LocalScreen {
   /// in the same image, so a drawing repeated from where it started can put
   /// its image back instead of being written again.
   class Image {
-   public:
-    bool operator==(const Image&) const = default;
-
-   private:
     friend class LocalScreen;
     static constexpr int kRows = 23;
     std::array<uint16_t, kRows * kColumns> cells{};
